@@ -1,0 +1,26 @@
+// Errors raised by the program's operations. A handler that does not catch
+// one lets it reach the application's error box, which shows its text.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+class AppError : public std::runtime_error {
+public:
+    explicit AppError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Replaces the first "%s" of a message pattern by the argument.
+inline std::string formatMessage(std::string_view pattern, std::string_view argument)
+{
+    std::string result(pattern);
+    const auto at = result.find("%s");
+    if (at != std::string::npos) result.replace(at, 2, argument);
+    return result;
+}
+
+// The texts of the registry errors, with the value name for %s.
+inline constexpr std::string_view msgInvalidDataType = "Invalid data type for '%s'";
+inline constexpr std::string_view msgGetDataFailed = "Failed to get data for '%s'";
+inline constexpr std::string_view msgSetDataFailed = "Failed to set data for '%s'";

@@ -1,0 +1,34 @@
+// The run-time texts that are not captions: status bar counts and the about
+// dialog's version line, overridable by a language file's "messages".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Replaces the first exact occurrence of pattern in source. When the pattern
+// does not occur (or is empty) the source comes back unchanged.
+std::string replaceFirst(std::string_view pattern, std::string_view replacement, std::string_view source);
+
+class MessageTable {
+public:
+    MessageTable() { reset(); }
+
+    // Back to exactly the built-in texts.
+    void reset();
+    // Sets a message for a non-empty text; names compare without regard to
+    // case, and an existing entry takes the name as now spelled.
+    void set(std::string_view name, std::string_view text);
+    // The text of the named message, or an empty text.
+    std::string lookup(std::string_view name) const;
+
+    const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> entries_;
+};
+
+// Names compared the way the system compares them without regard to case
+// (the user's locale under Windows, ASCII folding elsewhere).
+bool sameTextIgnoringCase(std::string_view a, std::string_view b);

@@ -1,0 +1,56 @@
+#include "forms/listBoxRows.h"
+
+#include "app/winText.h"
+
+int ListBoxRows::count() const
+{
+    return static_cast<int>(SendMessageW(listBox_, LB_GETCOUNT, 0, 0));
+}
+
+void ListBoxRows::clear()
+{
+    SendMessageW(listBox_, LB_RESETCONTENT, 0, 0);
+}
+
+int ListBoxRows::add(std::string_view text)
+{
+    const std::wstring wide = toWide(text);
+    const auto index = SendMessageW(listBox_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    return index < 0 ? -1 : static_cast<int>(index);
+}
+
+std::string ListBoxRows::row(int index) const
+{
+    const auto length = SendMessageW(listBox_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length < 0) return {};
+    std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
+    const auto copied =
+        SendMessageW(listBox_, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(wide.data()));
+    wide.resize(copied < 0 ? 0 : static_cast<size_t>(copied));
+    return toUtf8(wide);
+}
+
+int ListBoxRows::selectedIndex() const
+{
+    const auto index = SendMessageW(listBox_, LB_GETCURSEL, 0, 0);
+    return index < 0 ? -1 : static_cast<int>(index);
+}
+
+void ListBoxRows::setSelectedIndex(int index)
+{
+    // LB_SETCURSEL sends no selection notification; out of range clears it.
+    SendMessageW(listBox_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void ListBoxRows::beginUpdate()
+{
+    if (updateDepth_++ == 0) SendMessageW(listBox_, WM_SETREDRAW, FALSE, 0);
+}
+
+void ListBoxRows::endUpdate()
+{
+    if (updateDepth_ > 0 && --updateDepth_ == 0) {
+        SendMessageW(listBox_, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(listBox_, nullptr, TRUE);
+    }
+}

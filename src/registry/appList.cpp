@@ -1,0 +1,138 @@
+#include "registry/appList.h"
+
+#include <unordered_set>
+
+#include "app/messageTable.h"
+#include "registry/entryRules.h"
+#include "registry/registryAccessor.h"
+
+namespace {
+
+std::string asciiUpper(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return result;
+}
+
+bool isAscii(std::string_view text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// The packed codes of the Windows Installer products, read once per refresh,
+// so that only entries with a product of their own cost a product-key open.
+// When the products cannot be listed, every packed code is tried.
+class InstallerProducts {
+public:
+    explicit InstallerProducts(RegistryAccessor& registry)
+    {
+        LONG status = ERROR_SUCCESS;
+        if (registry.openKeyWithRights(installerProductsRoot, KEY_ENUMERATE_SUB_KEYS, &status)) {
+            for (const auto& name : registry.getKeyNames()) packedCodes_.insert(asciiUpper(name));
+            registry.closeKey();
+            mode_ = Mode::listed;
+        } else {
+            mode_ = status == ERROR_FILE_NOT_FOUND ? Mode::none : Mode::unknown;
+        }
+    }
+
+    // False only when no product key can exist for this packed code.
+    bool mayHave(const std::string& packedCode) const
+    {
+        switch (mode_) {
+        case Mode::none: return false;
+        case Mode::listed: return !isAscii(packedCode) || packedCodes_.count(asciiUpper(packedCode)) != 0;
+        default: return true;
+        }
+    }
+
+private:
+    enum class Mode { none, listed, unknown } mode_;
+    std::unordered_set<std::string> packedCodes_;
+};
+
+} // namespace
+
+std::string appListStatusText(const MessageTable& messages, int rowCount, bool hotfixesHidden, int hotfixCount)
+{
+    std::string text = replaceFirst("%COUNT%", std::to_string(rowCount), messages.lookup("statusObjects"));
+    if (!hotfixesHidden) {
+        text += ' ';
+        text += replaceFirst("%COUNT%", std::to_string(hotfixCount), messages.lookup("statusHotfixes"));
+    }
+    return text;
+}
+
+void generateAppList(SortedRows& rows, std::vector<std::string>& keyList, const AppListInputs& inputs,
+                     const AppListOutputs& outputs)
+{
+    RegistryAccessor registry;
+    const int selected = rows.selectedIndex();
+    rows.beginUpdate();
+    try {
+        if (registry.keyExists(uninstallRoot)) {
+            rows.clear();
+            keyList.clear();
+
+            // Read rights are enough to list the entries; asking for full
+            // access here would show an empty list to every user who may
+            // not write the key.
+            std::vector<std::string> keyNames;
+            if (registry.openKeyReadOnly(uninstallRoot)) {
+                keyNames = registry.getKeyNames();
+                registry.closeKey();
+            }
+            const InstallerProducts products(registry);
+            int hotfixCount = 0;
+
+            for (const auto& keyName : keyNames) {
+                std::string name, uninstall, quietUninstall;
+                bool fromProductKey = false;
+                const std::string packed = packProductCode(keyName);
+                if (!packed.empty() && products.mayHave(packed) &&
+                    registry.openKeyWithRights(productKeyPath(packed), existenceRights)) {
+                    fromProductKey = true;
+                    name = registry.readString("DisplayName");
+                    registry.closeKey();
+                }
+                if (registry.openKeyReadOnly(entryKeyPath(keyName))) {
+                    if (!fromProductKey) name = registry.readString("DisplayName");
+                    uninstall = registry.readString("UninstallString");
+                    quietUninstall = registry.readString("QuietUninstallString");
+                    if (name.empty() && fromProductKey) name = registry.readString("DisplayName");
+                    if (name.empty()) name = registry.readString("QuietDisplayName");
+                    registry.closeKey();
+                }
+                if (name.empty()) name = keyName;
+
+                if (uninstall.empty() && quietUninstall.empty()) continue;
+                const bool hotfix = isHotfixName(name);
+                if (hotfix) ++hotfixCount;
+                if (hotfix && inputs.hideHotfixes) continue;
+                if (!passesFilter(name, inputs.filter)) continue;
+
+                const int at = rows.add(name);
+                if (at >= 0 && at <= static_cast<int>(keyList.size()))
+                    keyList.insert(keyList.begin() + at, keyName);
+            }
+
+            if (outputs.setStatusText)
+                outputs.setStatusText(
+                    appListStatusText(*inputs.messages, rows.count(), inputs.hideHotfixes, hotfixCount));
+        }
+    } catch (...) {
+        rows.endUpdate();
+        throw;
+    }
+    rows.endUpdate();
+
+    if (selected == -1) {
+        if (outputs.initializeItems) outputs.initializeItems();
+    } else {
+        rows.setSelectedIndex(selected);
+    }
+}

@@ -1,0 +1,52 @@
+// Building the application list: one row per uninstall entry that has an
+// uninstall command, sorted by the list control, with the key list kept in
+// step with the rows.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class MessageTable;
+
+// What the refresh needs of the list control: it keeps its rows sorted
+// without regard to case and tells where a new row went.
+class SortedRows {
+public:
+    virtual ~SortedRows() = default;
+    virtual int count() const = 0;
+    virtual void clear() = 0;
+    // Adds a row at its sorted place and returns its index.
+    virtual int add(std::string_view text) = 0;
+    virtual std::string row(int index) const = 0;
+    // -1 when no row is selected.
+    virtual int selectedIndex() const = 0;
+    // Selects a row without the effect of a user's click; an index outside
+    // the rows leaves no row selected.
+    virtual void setSelectedIndex(int index) = 0;
+    // The control is not redrawn between the two.
+    virtual void beginUpdate() = 0;
+    virtual void endUpdate() = 0;
+};
+
+struct AppListInputs {
+    bool hideHotfixes = false;
+    std::string filter;
+    const MessageTable* messages = nullptr;
+};
+
+struct AppListOutputs {
+    std::function<void(const std::string&)> setStatusText;
+    // Empties the details pane; called when no row was selected.
+    std::function<void()> initializeItems;
+};
+
+// Rebuilds the rows and keyList from the registry. A value of the wrong type
+// raises "Invalid data type for '%s'": the rows added so far stay, with the
+// key list matching them, and neither status nor selection is touched.
+void generateAppList(SortedRows& rows, std::vector<std::string>& keyList, const AppListInputs& inputs,
+                     const AppListOutputs& outputs);
+
+// The status bar text for a refresh.
+std::string appListStatusText(const MessageTable& messages, int rowCount, bool hotfixesHidden, int hotfixCount);

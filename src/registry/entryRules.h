@@ -1,0 +1,48 @@
+// Rules of the uninstall entry layout that need no registry: key paths, the
+// packed product code of Windows Installer, and how raw value data and names
+// become texts. Texts are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Absolute paths below HKEY_LOCAL_MACHINE; the leading backslash marks them absolute.
+inline constexpr std::string_view uninstallRoot = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+inline constexpr std::string_view installerProductsRoot =
+    "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products";
+
+// The characters of text from the last to the first (a multi-byte UTF-8
+// character stays whole).
+std::string reverseText(std::string_view text);
+
+// The packed product code of a key name such as {1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}:
+// empty when the name lacks "{" or "}".
+std::string packProductCode(std::string_view keyName);
+
+// A key name is one registry key: non-empty and without backslashes. Anything
+// else must never reach a path, or it could name the Uninstall key itself.
+bool isValidKeyName(std::string_view keyName);
+
+// "\...\Uninstall\<keyName>".
+std::string entryKeyPath(std::string_view keyName);
+// "\...\Products\<packed>\InstallProperties".
+std::string productKeyPath(std::string_view packedCode);
+
+// A REG_DWORD's four bytes as signed decimal text.
+std::string integerText(std::int32_t value);
+
+// The drive-path text of REG_BINARY data: zero bytes dropped, the rest cut to
+// start at the drive letter before the first ":\"; empty when there is none.
+// Returns single-byte characters as stored.
+std::string binaryPathText(const std::uint8_t* data, size_t size);
+
+// An entry is a hotfix when its display name holds "KB", with that case.
+bool isHotfixName(std::string_view name);
+
+// Lower-cases the ASCII capitals A to Z only.
+std::string asciiLower(std::string_view text);
+
+// True when the name passes the list filter: an empty filter passes every
+// name, otherwise the ASCII-lower-cased name must contain the lower-cased filter.
+bool passesFilter(std::string_view name, std::string_view filter);

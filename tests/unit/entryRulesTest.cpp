@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "registry/entryRules.h"
+
+TEST(PackProductCode, PacksBracedCodes)
+{
+    struct Case {
+        const char* keyName;
+        const char* packed;
+    };
+    const Case cases[] = {
+        {"{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}", "D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"},
+        {"{1a2b3c4d-5e6f-7a8b-9c0d-e1f2a3b4c5d6}", "d4c3b2a1f6e5b8a7c9d01e2f3a4b5c6d"},
+        {"{a-b-c-d}", "abcdd"},               // the last group serves every remaining step
+        {"{ab-cd-ef-gh-ij-kl}", "badcfehgji"}, // a sixth group is dropped
+        {"{abc}", "cbacbacbabacbac"},          // no hyphen: the whole text in every step
+        {"x{12-34-56-789-ABCDE}y{zz}", "214365879BADCE"}, // first "{" and first "}", odd last piece
+        {"}{AB}", ""},                         // "}" before "{": empty remainder
+        {"{}", ""},
+        {"Plain Product Name", ""},
+        {"{no closing brace", ""},
+        {"no opening brace}", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(packProductCode(c.keyName), c.packed) << c.keyName;
+}
+
+TEST(ReverseText, KeepsMultiByteCharactersWhole)
+{
+    EXPECT_EQ(reverseText(""), "");
+    EXPECT_EQ(reverseText("abc"), "cba");
+    EXPECT_EQ(reverseText("a\xC3\xA9z"), "z\xC3\xA9" "a"); // "aéz"
+    EXPECT_EQ(packProductCode("{\xC3\xA9" "1-2-3-4-5}"), "1\xC3\xA9" "23" "4" "5");
+}
+
+TEST(KeyPaths, AreAbsoluteBelowTheMachineKey)
+{
+    EXPECT_EQ(entryKeyPath("App"), "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\App");
+    EXPECT_EQ(productKeyPath("D4C3"),
+              "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\D4C3"
+              "\\InstallProperties");
+    EXPECT_FALSE(isValidKeyName(""));
+    EXPECT_FALSE(isValidKeyName("a\\b"));
+    EXPECT_FALSE(isValidKeyName("\\"));
+    EXPECT_TRUE(isValidKeyName("{1A2B}"));
+}
+
+TEST(IntegerText, IsSignedDecimal)
+{
+    EXPECT_EQ(integerText(1536), "1536");
+    EXPECT_EQ(integerText(0), "0");
+    EXPECT_EQ(integerText(static_cast<std::int32_t>(0xFFFFFFFFu)), "-1");
+    EXPECT_EQ(integerText(static_cast<std::int32_t>(0x80000000u)), "-2147483648");
+}
+
+TEST(BinaryPathText, CutsToTheDriveLetter)
+{
+    auto text = [](std::vector<std::uint8_t> bytes) { return binaryPathText(bytes.data(), bytes.size()); };
+    auto bytesOf = [](std::string_view s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
+    EXPECT_EQ(text(bytesOf("xyD:\\Apps")), "D:\\Apps");
+    EXPECT_EQ(text(bytesOf(":\\Apps")), ":\\Apps");
+    EXPECT_EQ(text(bytesOf("no drive here")), "");
+    EXPECT_EQ(text({}), "");
+    EXPECT_EQ(text({'C', 0, ':', 0, '\\', 0, 'P', 0, 0, 0}), "C:\\P"); // UTF-16 text
+    EXPECT_EQ(text(bytesOf("a:\\b c:\\d")), "a:\\b c:\\d");           // the first ":\" counts
+    EXPECT_EQ(text({0xE9, 'D', ':', '\\', 0xE9}), "D:\\\xE9");          // other bytes pass as stored
+}
+
+TEST(Hotfixes, AreNamesWithCapitalKB)
+{
+    EXPECT_TRUE(isHotfixName("Security Update for Windows (KB123456)"));
+    EXPECT_TRUE(isHotfixName("MyKBTool"));
+    EXPECT_FALSE(isHotfixName("kb123456"));
+    EXPECT_FALSE(isHotfixName("Kb1"));
+    EXPECT_FALSE(isHotfixName(""));
+}
+
+TEST(Filter, FoldsOnlyAsciiLetters)
+{
+    EXPECT_EQ(asciiLower("AbC \xC3\x89"), "abc \xC3\x89");
+    EXPECT_TRUE(passesFilter("Adobe Reader", "ADOBE"));
+    EXPECT_TRUE(passesFilter("anything", ""));
+    EXPECT_FALSE(passesFilter("\xC3\x89" "diteur", "\xC3\xA9")); // é does not match É
+    EXPECT_TRUE(passesFilter("Two Words", " "));
+    EXPECT_FALSE(passesFilter("OneWord", " "));
+}

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "app/messageTable.h"
+
+TEST(ReplaceFirst, ReplacesOnlyTheFirstExactOccurrence)
+{
+    EXPECT_EQ(replaceFirst("%COUNT%", "12", "%COUNT% items"), "12 items");
+    EXPECT_EQ(replaceFirst("%COUNT%", "3", "(with %COUNT% hotfixes)"), "(with 3 hotfixes)");
+    EXPECT_EQ(replaceFirst("%COUNT%", "1", "%COUNT% of %COUNT%"), "1 of %COUNT%");
+    EXPECT_EQ(replaceFirst("%COUNT%", "1", "%count% items"), "%count% items");
+    EXPECT_EQ(replaceFirst("\\n", "\n", "a\\nb\\nc"), "a\nb\\nc");
+    EXPECT_EQ(replaceFirst("%COUNT%", "12", ""), "");
+    EXPECT_EQ(replaceFirst("", "x", "abc"), "abc");
+}
+
+TEST(ReplaceFirst, AbsentPatternLeavesTheSourceWhole)
+{
+    EXPECT_EQ(replaceFirst("%COUNT%", "12", "entries"), "entries");
+}
+
+TEST(MessageTable, StartsAndResetsToTheDefaults)
+{
+    MessageTable table;
+    ASSERT_EQ(table.entries().size(), 3u);
+    EXPECT_EQ(table.lookup("statusObjects"), "%COUNT% items");
+    EXPECT_EQ(table.lookup("statusHotfixes"), "(with %COUNT% hotfixes)");
+    EXPECT_EQ(table.lookup("version"), "version %VERSION%");
+    EXPECT_EQ(table.lookup("nothing"), "");
+
+    table.set("statusObjects", "%COUNT% objets");
+    table.set("extra", "kept but unused");
+    table.reset();
+    EXPECT_EQ(table.entries().size(), 3u);
+    EXPECT_EQ(table.lookup("statusObjects"), "%COUNT% items");
+    EXPECT_EQ(table.lookup("extra"), "");
+}
+
+TEST(MessageTable, NamesCompareWithoutCase)
+{
+    MessageTable table;
+    table.set("StatusObjects", "%COUNT% objets");
+    EXPECT_EQ(table.lookup("statusObjects"), "%COUNT% objets");
+    EXPECT_EQ(table.lookup("STATUSOBJECTS"), "%COUNT% objets");
+    EXPECT_EQ(table.entries()[0].first, "StatusObjects"); // the name as now spelled, in its place
+    EXPECT_EQ(table.entries().size(), 3u);
+
+    table.set("statusHotfixes", ""); // empty texts are ignored
+    EXPECT_EQ(table.lookup("statusHotfixes"), "(with %COUNT% hotfixes)");
+
+    table.set("other", "x");
+    ASSERT_EQ(table.entries().size(), 4u);
+    EXPECT_EQ(table.entries()[3].first, "other");
+}

@@ -1,0 +1,138 @@
+#include "testRegistry.h"
+
+#include <sddl.h>
+
+#include <cstdlib>
+
+namespace testreg {
+
+const wchar_t* const uninstallPath = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const wchar_t* const productsPath =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products";
+
+bool registryIsThrowaway()
+{
+    const char* flag = std::getenv("VARNOLET_THROWAWAY_REGISTRY");
+    return flag != nullptr && std::string(flag) == "1";
+}
+
+std::wstring wide(const std::string& utf8)
+{
+    if (utf8.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring result(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), result.data(), n);
+    return result;
+}
+
+static void emptyKey(const std::wstring& path)
+{
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, path.c_str());
+    RegCloseKey(createKey(path));
+}
+
+void resetRegistry()
+{
+    emptyKey(uninstallPath);
+    emptyKey(productsPath);
+}
+
+HKEY createKey(const std::wstring& path)
+{
+    HKEY key = nullptr;
+    const LONG result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                        KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    EXPECT_EQ(result, ERROR_SUCCESS) << "creating a test key";
+    return key;
+}
+
+void setBytes(const std::wstring& path, const wchar_t* name, DWORD type, const std::vector<std::uint8_t>& bytes)
+{
+    HKEY key = createKey(path);
+    EXPECT_EQ(RegSetValueExW(key, name, 0, type, bytes.data(), static_cast<DWORD>(bytes.size())), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+void setString(const std::wstring& path, const wchar_t* name, const std::wstring& text, DWORD type)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.c_str());
+    setBytes(path, name, type, std::vector<std::uint8_t>(bytes, bytes + (text.size() + 1) * sizeof(wchar_t)));
+}
+
+void setDword(const std::wstring& path, const wchar_t* name, std::uint32_t value)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+    setBytes(path, name, REG_DWORD, std::vector<std::uint8_t>(bytes, bytes + 4));
+}
+
+bool keyExists(const std::wstring& path)
+{
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+bool valueExists(const std::wstring& path, const wchar_t* name)
+{
+    return RegGetValueW(HKEY_LOCAL_MACHINE, path.c_str(), name, RRF_RT_ANY | RRF_NOEXPAND, nullptr, nullptr,
+                        nullptr) == ERROR_SUCCESS;
+}
+
+DWORD valueType(const std::wstring& path, const wchar_t* name)
+{
+    DWORD type = REG_NONE;
+    RegGetValueW(HKEY_LOCAL_MACHINE, path.c_str(), name, RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr, nullptr);
+    return type;
+}
+
+std::wstring readString(const std::wstring& path, const wchar_t* name)
+{
+    wchar_t buffer[1024] = {};
+    DWORD size = sizeof buffer - sizeof(wchar_t);
+    RegGetValueW(HKEY_LOCAL_MACHINE, path.c_str(), name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                 nullptr, buffer, &size);
+    return buffer;
+}
+
+std::wstring entryPath(const std::wstring& keyName)
+{
+    return std::wstring(uninstallPath) + L"\\" + keyName;
+}
+
+std::wstring productPath(const std::wstring& packedCode)
+{
+    return std::wstring(productsPath) + L"\\" + packedCode + L"\\InstallProperties";
+}
+
+void addEntry(const std::wstring& keyName, const std::wstring& displayName, const std::wstring& uninstall,
+              const std::wstring& quietUninstall)
+{
+    const std::wstring path = entryPath(keyName);
+    RegCloseKey(createKey(path));
+    if (!displayName.empty()) setString(path, L"DisplayName", displayName);
+    if (!uninstall.empty()) setString(path, L"UninstallString", uninstall);
+    if (!quietUninstall.empty()) setString(path, L"QuietUninstallString", quietUninstall);
+}
+
+ScopedDacl::ScopedDacl(const std::wstring& path, const wchar_t* sddl)
+{
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, READ_CONTROL | WRITE_DAC, &key_), ERROR_SUCCESS);
+    DWORD size = 0;
+    RegGetKeySecurity(key_, DACL_SECURITY_INFORMATION, nullptr, &size);
+    original_.resize(size);
+    EXPECT_EQ(RegGetKeySecurity(key_, DACL_SECURITY_INFORMATION, original_.data(), &size), ERROR_SUCCESS);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    EXPECT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr));
+    EXPECT_EQ(RegSetKeySecurity(key_, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+    LocalFree(descriptor);
+}
+
+ScopedDacl::~ScopedDacl()
+{
+    if (key_ == nullptr) return;
+    RegSetKeySecurity(key_, DACL_SECURITY_INFORMATION, original_.data());
+    RegCloseKey(key_);
+}
+
+} // namespace testreg

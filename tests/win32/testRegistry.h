@@ -1,0 +1,69 @@
+// Fixtures over the real registry of the throwaway Wine prefix. They write
+// through the raw wide calls, independently of the code under test.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testreg {
+
+// "SOFTWARE\...\Uninstall" and "...\Products", without the leading backslash.
+extern const wchar_t* const uninstallPath;
+extern const wchar_t* const productsPath;
+
+// Empties the Uninstall key and the Installer products, creating both.
+// Tests only run when the test runner marked the registry as throwaway.
+void resetRegistry();
+bool registryIsThrowaway();
+
+std::wstring wide(const std::string& utf8);
+
+// Creates (or opens) HKLM\path\... and returns it opened with full access.
+HKEY createKey(const std::wstring& path);
+void setString(const std::wstring& path, const wchar_t* name, const std::wstring& text, DWORD type = REG_SZ);
+void setDword(const std::wstring& path, const wchar_t* name, std::uint32_t value);
+void setBytes(const std::wstring& path, const wchar_t* name, DWORD type, const std::vector<std::uint8_t>& bytes);
+bool keyExists(const std::wstring& path);
+bool valueExists(const std::wstring& path, const wchar_t* name);
+DWORD valueType(const std::wstring& path, const wchar_t* name);
+std::wstring readString(const std::wstring& path, const wchar_t* name);
+
+std::wstring entryPath(const std::wstring& keyName);
+std::wstring productPath(const std::wstring& packedCode);
+
+// An uninstall entry with the usual values; empty texts are not written.
+void addEntry(const std::wstring& keyName, const std::wstring& displayName, const std::wstring& uninstall,
+              const std::wstring& quietUninstall = L"");
+
+// Replaces a key's DACL for the scope of the object, restoring the original.
+class ScopedDacl {
+public:
+    ScopedDacl(const std::wstring& path, const wchar_t* sddl);
+    ~ScopedDacl();
+    ScopedDacl(const ScopedDacl&) = delete;
+    ScopedDacl& operator=(const ScopedDacl&) = delete;
+
+private:
+    HKEY key_ = nullptr;
+    std::vector<std::uint8_t> original_;
+};
+
+// Read-only: KEY_READ for everyone, nothing else. Nothing: an empty DACL.
+inline constexpr const wchar_t* readOnlyDacl = L"D:P(A;;KR;;;WD)";
+inline constexpr const wchar_t* emptyDacl = L"D:P";
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!registryIsThrowaway()) GTEST_SKIP() << "needs the throwaway registry of the test prefix";
+        resetRegistry();
+    }
+};
+
+} // namespace testreg
