@@ -30,6 +30,12 @@ std::string ListBoxRows::row(int index) const
     return toUtf8(wide);
 }
 
+void ListBoxRows::reserve(int rowCount)
+{
+    const int more = rowCount - count();
+    if (more > 0) SendMessageW(listBox_, LB_INITSTORAGE, static_cast<WPARAM>(more), static_cast<LPARAM>(more) * 64);
+}
+
 int ListBoxRows::selectedIndex() const
 {
     const auto index = SendMessageW(listBox_, LB_GETCURSEL, 0, 0);

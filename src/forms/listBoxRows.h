@@ -14,6 +14,7 @@ public:
     void clear() override;
     int add(std::string_view text) override;
     std::string row(int index) const override;
+    void reserve(int rowCount) override;
     int selectedIndex() const override;
     void setSelectedIndex(int index) override;
     void beginUpdate() override;

@@ -1,5 +1,7 @@
 #include "registry/appList.h"
 
+#include <cstdint>
+#include <numeric>
 #include <unordered_set>
 
 #include "app/messageTable.h"
@@ -55,6 +57,35 @@ private:
     std::unordered_set<std::string> packedCodes_;
 };
 
+struct PendingRow {
+    std::string name;
+    std::string keyName;
+};
+
+// Adds the rows one by one in enumeration order, each key at the position
+// its row took. Where the control puts a row among its equals depends on the
+// rows already there, so only this order gives the control's own result.
+// The positions are replayed on small indices, and the key texts moved once.
+void addRows(SortedRows& rows, std::vector<std::string>& keyList, std::vector<PendingRow>& pending)
+{
+    const size_t kept = keyList.size();
+    std::vector<std::uint32_t> slots(kept);
+    std::iota(slots.begin(), slots.end(), 0u);
+    slots.reserve(kept + pending.size());
+    rows.reserve(rows.count() + static_cast<int>(pending.size()));
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const int at = rows.add(pending[i].name);
+        if (at >= 0 && at <= static_cast<int>(slots.size()))
+            slots.insert(slots.begin() + at, static_cast<std::uint32_t>(kept + i));
+    }
+    std::vector<std::string> keys;
+    keys.reserve(slots.size());
+    for (const auto slot : slots)
+        keys.push_back(slot < kept ? std::move(keyList[slot]) : std::move(pending[slot - kept].keyName));
+    keyList = std::move(keys);
+    pending.clear();
+}
+
 } // namespace
 
 std::string appListStatusText(const MessageTable& messages, int rowCount, bool hotfixesHidden, int hotfixCount)
@@ -72,6 +103,7 @@ void generateAppList(SortedRows& rows, std::vector<std::string>& keyList, const 
 {
     RegistryAccessor registry;
     const int selected = rows.selectedIndex();
+    std::vector<PendingRow> pending;
     rows.beginUpdate();
     try {
         if (registry.keyExists(uninstallRoot)) {
@@ -115,16 +147,17 @@ void generateAppList(SortedRows& rows, std::vector<std::string>& keyList, const 
                 if (hotfix && inputs.hideHotfixes) continue;
                 if (!passesFilter(name, inputs.filter)) continue;
 
-                const int at = rows.add(name);
-                if (at >= 0 && at <= static_cast<int>(keyList.size()))
-                    keyList.insert(keyList.begin() + at, keyName);
+                pending.push_back({std::move(name), keyName});
             }
+            addRows(rows, keyList, pending);
 
             if (outputs.setStatusText)
                 outputs.setStatusText(
                     appListStatusText(*inputs.messages, rows.count(), inputs.hideHotfixes, hotfixCount));
         }
     } catch (...) {
+        // The rows read before the failing entry stay listed.
+        addRows(rows, keyList, pending);
         rows.endUpdate();
         throw;
     }

@@ -20,6 +20,8 @@ public:
     // Adds a row at its sorted place and returns its index.
     virtual int add(std::string_view text) = 0;
     virtual std::string row(int index) const = 0;
+    // Room for this many rows in all, before a batch of adds.
+    virtual void reserve(int rowCount) = 0;
     // -1 when no row is selected.
     virtual int selectedIndex() const = 0;
     // Selects a row without the effect of a user's click; an index outside

@@ -277,3 +277,44 @@ TEST_F(AppListTest, StatusTextComesFromTheMessageTable)
     EXPECT_EQ(appListStatusText(messages_, 12, false, 3), "12 items (with 3 hotfixes)");
     EXPECT_EQ(appListStatusText(messages_, 0, true, 3), "0 items");
 }
+
+TEST_F(AppListTest, BatchedAddsGiveTheOrderOfAddingOneByOne)
+{
+    // Equal names, case twins, accents and punctuation: where the control's
+    // placement of equals decides the order of keys.
+    const wchar_t* names[] = {L"same",   L"Same",   L"SAME",  L"same",   L"\u00E9cole", L"Ecole", L"ecole",
+                              L"e-cole", L"e cole", L"_under", L"(paren)", L"zz",       L"Z",     L"same"};
+    int i = 0;
+    for (const wchar_t* name : names) addEntry(L"key" + std::to_wstring(100 + i++), name, L"u.exe");
+    refresh();
+
+    // The reference: every entry added by itself, in the registry's enumeration order.
+    HWND reference = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | LBS_SORT | LBS_HASSTRINGS, 0, 0, 100, 100,
+                                     nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ListBoxRows referenceRows(reference);
+    std::vector<std::string> referenceKeys;
+    HKEY root;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, uninstallPath, 0, KEY_READ, &root), ERROR_SUCCESS);
+    wchar_t keyName[256];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = 256;
+        if (RegEnumKeyExW(root, index, keyName, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        const std::wstring name = readString(entryPath(keyName), L"DisplayName");
+        const int at = referenceRows.add(std::string(name.begin(), name.end()) == "" ? "" : [&] {
+            int n = WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, nullptr, 0, nullptr, nullptr);
+            std::string utf8(static_cast<size_t>(n - 1), '\0');
+            WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, utf8.data(), n, nullptr, nullptr);
+            return utf8;
+        }());
+        int n = WideCharToMultiByte(CP_UTF8, 0, keyName, -1, nullptr, 0, nullptr, nullptr);
+        std::string key(static_cast<size_t>(n - 1), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, keyName, -1, key.data(), n, nullptr, nullptr);
+        referenceKeys.insert(referenceKeys.begin() + at, key);
+    }
+    RegCloseKey(root);
+
+    ASSERT_EQ(rows_->count(), referenceRows.count());
+    for (int row = 0; row < rows_->count(); ++row) EXPECT_EQ(rows_->row(row), referenceRows.row(row)) << row;
+    EXPECT_EQ(keyList_, referenceKeys);
+    DestroyWindow(reference);
+}
