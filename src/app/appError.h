@@ -24,3 +24,6 @@ inline std::string formatMessage(std::string_view pattern, std::string_view argu
 inline constexpr std::string_view msgInvalidDataType = "Invalid data type for '%s'";
 inline constexpr std::string_view msgGetDataFailed = "Failed to get data for '%s'";
 inline constexpr std::string_view msgSetDataFailed = "Failed to set data for '%s'";
+
+// A refused write to an INI file, with the file's path for %s.
+inline constexpr std::string_view msgUnableToWrite = "Unable to write to %s";

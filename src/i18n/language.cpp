@@ -1,0 +1,54 @@
+#include "i18n/language.h"
+
+#include <windows.h>
+
+#include "app/iniFile.h"
+#include "app/winText.h"
+#include "forms/forms.h"
+
+bool fileExists(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesW(toWide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+void updateLanguage(forms::Form& window, LanguageState& state)
+{
+    state.messages.reset();
+    if (state.languageFile == "default") return;
+    const std::string path = state.folder + state.languageFile;
+    if (!fileExists(path)) return;
+
+    const IniFile file(path);
+    state.languageAuthor = file.readString("main", "author", "");
+    state.languageVersion = file.readString("main", "version", "");
+
+    for (const auto& key : file.readSectionKeys("labels")) {
+        const std::string value = file.readString("labels", key, "");
+        if (value.empty()) continue;
+        if (key == window.name()) {
+            window.setTitle(value);
+            continue;
+        }
+        forms::Component* component = window.findComponent(key);
+        if (!component) continue;
+        switch (component->kind()) {
+        case forms::Kind::label:
+            component->setCaption(replaceFirst("\\n", "\r\n", value));
+            break;
+        case forms::Kind::pushButton:
+        case forms::Kind::groupBox:
+        case forms::Kind::checkBox:
+        case forms::Kind::menuItem:
+            component->setCaption(value);
+            break;
+        default:
+            break;
+        }
+    }
+
+    for (const auto& key : file.readSectionKeys("messages")) {
+        const std::string value = file.readString("messages", key, "");
+        if (!value.empty()) state.messages.set(key, value);
+    }
+}

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "app/profileText.h"
+
+namespace {
+
+constexpr std::int32_t fallback = 777;
+constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t int32Min = std::numeric_limits<std::int32_t>::min();
+
+} // namespace
+
+TEST(ParseProfileInteger, AcceptsDecimalAndEveryHexPrefix)
+{
+    struct Case {
+        const char* text;
+        std::int32_t value;
+    };
+    const Case cases[] = {
+        {"2", 2},
+        {"0", 0},
+        {" 12", 12},
+        {"\t \t12", 12},
+        {"+7", 7},
+        {"-5", -5},
+        {"-0", 0},
+        {"007", 7},
+        {"0x10", 16},
+        {"0X10", 16},
+        {"$10", 16},
+        {"x1F", 31},
+        {"X1f", 31},
+        {"$aBcD", 0xABCD},
+        {"-0x10", -16},
+        {"+$10", 16},
+        {"  -x10", -16},
+        {"0x0000000000000010", 16}, // leading zeros never overflow
+        {"00000000000000000002", 2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseProfileInteger(c.text, fallback), c.value) << '"' << c.text << '"';
+}
+
+TEST(ParseProfileInteger, KeepsTheSigned32BitRange)
+{
+    EXPECT_EQ(parseProfileInteger("2147483647", fallback), int32Max);
+    EXPECT_EQ(parseProfileInteger("-2147483648", fallback), int32Min);
+    EXPECT_EQ(parseProfileInteger("2147483648", fallback), fallback);
+    EXPECT_EQ(parseProfileInteger("+2147483648", fallback), fallback);
+    EXPECT_EQ(parseProfileInteger("-2147483649", fallback), fallback);
+    EXPECT_EQ(parseProfileInteger("99999999999999999999999", fallback), fallback);
+
+    // Hexadecimal is the bit pattern, negated afterwards.
+    EXPECT_EQ(parseProfileInteger("$FFFFFFFF", fallback), -1);
+    EXPECT_EQ(parseProfileInteger("0x7FFFFFFF", fallback), int32Max);
+    EXPECT_EQ(parseProfileInteger("0x80000000", fallback), int32Min);
+    EXPECT_EQ(parseProfileInteger("-0x80000000", fallback), int32Min);
+    EXPECT_EQ(parseProfileInteger("-$FFFFFFFF", fallback), 1);
+    EXPECT_EQ(parseProfileInteger("0x100000000", fallback), fallback);
+    EXPECT_EQ(parseProfileInteger("$1FFFFFFFF", fallback), fallback);
+}
+
+TEST(ParseProfileInteger, AnythingElseGivesTheDefault)
+{
+    const char* const texts[] = {
+        "",      " ",     "\t",   "yes",  "true",  "on",    "12a",   "12 ",  "1 2",   "a12",
+        "-",     "+",     "+-5",  "--5",  "- 5",   "$",     "x",     "0x",   "0X",    "-0x",
+        "0x1G",  "$-1",   "0x 1", "0xx1", "00x10", "x$10",  "1.5",   "1e3",  "\n12",  "\xC2\xA0" "1",
+    };
+    for (const char* text : texts) EXPECT_EQ(parseProfileInteger(text, fallback), fallback) << '"' << text << '"';
+    EXPECT_EQ(parseProfileInteger("yes", -1), -1);
+    EXPECT_EQ(parseProfileInteger(std::string("1\0" "2", 3), fallback), fallback); // an embedded NUL is text too
+}
+
+TEST(ExeBaseName, CutsBeforeTheFirstExactExe)
+{
+    struct Case {
+        const char* fileName;
+        const char* base;
+    };
+    const Case cases[] = {
+        {"tool.exe", "tool"},
+        {"C:\\Programs\\tool.exe", "tool"},
+        {"/home/me/tool.exe", "tool"},
+        {"C:\\mixed/dir\\tool.exe", "tool"},
+        {"C:\\dir.exe\\tool.exe", "tool"}, // the folder's ".exe" does not count
+        {"a.exe.b.exe", "a"},
+        {"tool.exes", "tool"},
+        {"my.tool.exe", "my.tool"},
+        {".exe", ""},
+        {"TOOL.EXE", ""},
+        {"tool.Exe", ""},
+        {"tool", ""},
+        {"C:\\dir.exe\\", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(exeBaseName(c.fileName), c.base) << c.fileName;
+}

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "app/winText.h"
+#include "forms/forms.h"
+#include "testForms.h"
+
+using forms::Kind;
+
+namespace {
+
+std::string className(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return toUtf8(name);
+}
+
+std::string menuText(HMENU menu, UINT position)
+{
+    wchar_t text[128] = {};
+    GetMenuStringW(menu, position, text, 128, MF_BYPOSITION);
+    return toUtf8(text);
+}
+
+class FormsTest : public ::testing::Test {
+protected:
+    void SetUp() override { form_ = std::make_unique<forms::Form>(testforms::sampleFormDef()); }
+    forms::Component& at(const char* name)
+    {
+        forms::Component* component = form_->findComponent(name);
+        EXPECT_NE(component, nullptr) << name;
+        return *component;
+    }
+    std::unique_ptr<forms::Form> form_;
+};
+
+} // namespace
+
+TEST_F(FormsTest, ComponentsBecomeRealControlsOfTheirKind)
+{
+    ASSERT_NE(form_->handle(), nullptr);
+    EXPECT_FALSE(IsWindowVisible(form_->handle()));
+    EXPECT_EQ(form_->title(), "Sample");
+
+    const struct {
+        const char* name;
+        const char* windowClass;
+    } controls[] = {
+        {"labelFilter", "Static"},     {"editFilter", "Edit"},      {"appListBox", "ListBox"},
+        {"boxInformation", "Button"},  {"cBoxOption", "Button"},    {"radioChoice", "Button"},
+        {"buttonOk", "Button"},        {"memoText", "Edit"},        {"comboLanguage", "ComboBox"},
+        {"appIcon", "Static"},         {"panelBanner", "Static"},   {"statusBar", "msctls_statusbar32"},
+    };
+    for (const auto& c : controls) {
+        HWND window = at(c.name).handle();
+        ASSERT_NE(window, nullptr) << c.name;
+        EXPECT_EQ(GetParent(window), form_->handle()) << c.name;
+        EXPECT_TRUE(forms::sameName(className(window), c.windowClass)) << c.name << " is " << className(window);
+    }
+    const auto buttonType = [&](const char* name) { return GetWindowLongW(at(name).handle(), GWL_STYLE) & BS_TYPEMASK; };
+    EXPECT_EQ(buttonType("buttonOk"), BS_DEFPUSHBUTTON);
+    EXPECT_EQ(buttonType("buttonCancel"), BS_PUSHBUTTON);
+    EXPECT_EQ(buttonType("boxInformation"), BS_GROUPBOX);
+    EXPECT_EQ(buttonType("cBoxOption"), BS_AUTOCHECKBOX);
+    EXPECT_EQ(buttonType("radioChoice"), BS_AUTORADIOBUTTON);
+    EXPECT_TRUE(GetWindowLongW(at("appListBox").handle(), GWL_STYLE) & LBS_SORT);
+    EXPECT_FALSE(at("memoText").visible());
+
+    // Controls inside a group box are placed relative to it.
+    RECT box, inside;
+    GetWindowRect(at("boxInformation").handle(), &box);
+    GetWindowRect(at("cBoxOption").handle(), &inside);
+    EXPECT_EQ(inside.left - box.left, 8);
+    EXPECT_EQ(inside.top - box.top, 20);
+
+    // Tahoma at 8 points everywhere.
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(at("buttonOk").handle(), WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_STREQ(font.lfFaceName, L"Tahoma");
+}
+
+TEST_F(FormsTest, FindsComponentsByNameWithoutAsciiCase)
+{
+    EXPECT_EQ(form_->findComponent("BUTTONOK"), form_->findComponent("buttonOk"));
+    EXPECT_EQ(form_->findComponent("buttonok")->kind(), Kind::pushButton);
+    EXPECT_EQ(form_->findComponent("n4")->kind(), Kind::menuItem);
+    EXPECT_EQ(form_->findComponent("buttonOk "), nullptr);
+    EXPECT_EQ(form_->findComponent("sampleForm"), nullptr); // the window is no component of itself
+    EXPECT_EQ(form_->componentByHandle(at("editFilter").handle()), &at("editFilter"));
+}
+
+TEST_F(FormsTest, CaptionsAndTitleAreSetByName)
+{
+    at("labelFilter").setCaption("Line one\r\nline two");
+    at("buttonOk").setCaption("&Yes");
+    at("statusBar").setCaption("12 items");
+    form_->setTitle("Renamed \xC3\xA9");
+    EXPECT_EQ(at("labelFilter").caption(), "Line one\r\nline two");
+    EXPECT_EQ(at("buttonOk").caption(), "&Yes");
+    EXPECT_EQ(at("statusBar").caption(), "12 items");
+    EXPECT_EQ(form_->title(), "Renamed \xC3\xA9");
+}
+
+TEST_F(FormsTest, MenusShowCaptionsShortcutsAndStates)
+{
+    HMENU bar = GetMenu(form_->handle());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(menuText(bar, 0), "&File");
+    HMENU file = at("mainMenuFile").menu();
+    ASSERT_EQ(GetMenuItemCount(file), 3);
+    EXPECT_EQ(menuText(file, 0), "&Export...\tCtrl+S");
+    EXPECT_TRUE(GetMenuState(file, 1, MF_BYPOSITION) & MF_SEPARATOR);
+
+    HMENU list = at("listMenu").menu();
+    ASSERT_EQ(GetMenuItemCount(list), 3); // the hidden item is not in the menu
+    EXPECT_EQ(menuText(list, 0), "&Refresh\tF5");
+    EXPECT_TRUE(GetMenuState(list, at("menuHideHotfixes").commandId(), MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_TRUE(GetMenuState(list, at("menuRemove").commandId(), MF_BYCOMMAND) & MF_GRAYED);
+
+    // Shown again, an item takes its place from the table.
+    at("menuEditUninstall").setVisible(true);
+    ASSERT_EQ(GetMenuItemCount(list), 4);
+    EXPECT_EQ(menuText(list, 2), "Edit command");
+    at("menuHideHotfixes").setVisible(false);
+    EXPECT_EQ(menuText(list, 1), "Edit command");
+    at("menuHideHotfixes").setVisible(true);
+    EXPECT_EQ(menuText(list, 1), "&Hide hotfixes");
+    EXPECT_TRUE(GetMenuState(list, 1, MF_BYPOSITION) & MF_CHECKED); // its state survives
+
+    at("menuRemove").setCaption("Delete entry");
+    at("menuRemove").setEnabled(true);
+    at("menuHideHotfixes").setChecked(false);
+    EXPECT_EQ(menuText(list, 3), "Delete entry\tDel");
+    EXPECT_EQ(at("menuRemove").caption(), "Delete entry");
+    EXPECT_FALSE(GetMenuState(list, 3, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_FALSE(at("menuHideHotfixes").checked());
+
+    at("N4").setCaption("Not a separator");
+    EXPECT_FALSE(GetMenuState(file, 1, MF_BYPOSITION) & MF_SEPARATOR);
+    EXPECT_EQ(menuText(file, 1), "Not a separator");
+}
+
+TEST_F(FormsTest, TabOrderFollowsTheTable)
+{
+    const char* expected[] = {"editFilter", "appListBox", "cBoxOption", "radioChoice", "buttonOk", "buttonCancel",
+                              "comboLanguage"};
+    HWND current = at("editFilter").handle();
+    for (size_t i = 1; i < std::size(expected); ++i) {
+        current = GetNextDlgTabItem(form_->handle(), current, FALSE);
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(form_->componentByHandle(current), form_->findComponent(expected[i])) << expected[i];
+    }
+}
+
+TEST_F(FormsTest, AnchorsFollowAResize)
+{
+    RECT client;
+    GetClientRect(form_->handle(), &client);
+    ASSERT_EQ(client.right, 400);
+    RECT frame;
+    GetWindowRect(form_->handle(), &frame);
+    SetWindowPos(form_->handle(), nullptr, 0, 0, frame.right - frame.left + 100, frame.bottom - frame.top + 50,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    auto rectOf = [&](const char* name) {
+        RECT rect;
+        GetWindowRect(at(name).handle(), &rect);
+        MapWindowPoints(nullptr, form_->handle(), reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    };
+    EXPECT_EQ(rectOf("editFilter").right - rectOf("editFilter").left, 300);  // left and right: stretched
+    EXPECT_EQ(rectOf("appListBox").bottom - rectOf("appListBox").top, 250); // top and bottom: stretched
+    EXPECT_EQ(rectOf("buttonOk").left, 316);                                 // right and bottom: moved
+    EXPECT_EQ(rectOf("buttonOk").top, 210);
+    EXPECT_EQ(rectOf("boxInformation").left, 316);
+    EXPECT_EQ(rectOf("cBoxOption").left, 324); // moves with its group box
+    EXPECT_EQ(rectOf("labelFilter").left, 8);
+}
+
+TEST_F(FormsTest, ClicksReachHandlersAndErrorsReachTheErrorBox)
+{
+    std::vector<std::string> clicks, errors;
+    forms::setErrorSink([&](const std::string& text) { errors.push_back(text); });
+    for (const char* name : {"buttonOk", "cBoxOption", "menuRefreshList", "mainMenuExport"})
+        at(name).onClick = [&](forms::Component& sender) { clicks.push_back(sender.name()); };
+    at("buttonCancel").onClick = [](forms::Component&) { throw std::runtime_error("Stream write error"); };
+
+    SendMessageW(at("buttonOk").handle(), BM_CLICK, 0, 0);
+    SendMessageW(at("cBoxOption").handle(), BM_CLICK, 0, 0);
+    SendMessageW(form_->handle(), WM_COMMAND, MAKEWPARAM(at("menuRefreshList").commandId(), 0), 0);
+    SendMessageW(form_->handle(), WM_COMMAND, MAKEWPARAM(at("mainMenuExport").commandId(), 0), 0);
+    SendMessageW(at("buttonCancel").handle(), BM_CLICK, 0, 0);
+    forms::setErrorSink(nullptr);
+
+    EXPECT_EQ(clicks, (std::vector<std::string>{"buttonOk", "cBoxOption", "menuRefreshList", "mainMenuExport"}));
+    EXPECT_TRUE(at("cBoxOption").checked());
+    EXPECT_EQ(errors, (std::vector<std::string>{"Stream write error."}));
+    EXPECT_TRUE(IsWindow(form_->handle()));
+}
+
+TEST(ErrorBoxText, AddsAFullStopAfterTextThatSortsAfterIt)
+{
+    EXPECT_EQ(forms::errorBoxText("Unable to write to C:\\a.settings"), "Unable to write to C:\\a.settings.");
+    EXPECT_EQ(forms::errorBoxText("Done."), "Done.");
+    EXPECT_EQ(forms::errorBoxText("Invalid data type for 'X'"), "Invalid data type for 'X'"); // ' sorts before .
+    EXPECT_EQ(forms::errorBoxText("Why?"), "Why?.");
+    EXPECT_EQ(forms::errorBoxText(""), "");
+}
