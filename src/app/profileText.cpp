@@ -14,6 +14,11 @@ int hexDigit(char c)
 
 std::int32_t parseProfileInteger(std::string_view text, std::int32_t defaultValue)
 {
+    return parseIntegerText(text).value_or(defaultValue);
+}
+
+std::optional<std::int32_t> parseIntegerText(std::string_view text)
+{
     size_t at = 0;
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
     bool negative = false;
@@ -28,7 +33,7 @@ std::int32_t parseProfileInteger(std::string_view text, std::int32_t defaultValu
         rest.remove_prefix(1);
         hex = true;
     }
-    if (rest.empty()) return defaultValue;
+    if (rest.empty()) return std::nullopt;
 
     // The magnitude stops growing once it is out of range, so any number of
     // digits is safe.
@@ -36,9 +41,9 @@ std::int32_t parseProfileInteger(std::string_view text, std::int32_t defaultValu
     std::uint64_t magnitude = 0;
     for (const char c : rest) {
         const int digit = hex ? hexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
-        if (digit < 0) return defaultValue;
+        if (digit < 0) return std::nullopt;
         magnitude = magnitude * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
-        if (magnitude > limit) return defaultValue;
+        if (magnitude > limit) return std::nullopt;
     }
     // Unsigned arithmetic wraps, which gives the 32-bit pattern for hex and
     // the minimum for "-2147483648".

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,8 @@
 // the sign applies after it. Anything else, or a number that does not fit,
 // gives the default.
 std::int32_t parseProfileInteger(std::string_view text, std::int32_t defaultValue);
+// The same rules, with no value when the text is no integer.
+std::optional<std::int32_t> parseIntegerText(std::string_view text);
 
 // The file name without its folder ('\' or '/'), cut before the first exact
 // ".exe" (case counts); empty when there is none.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <exception>
 
 #include "app/winText.h"
@@ -205,6 +206,63 @@ void Component::setChecked(bool checked)
         updateMenuItem();
 }
 
+void Component::setShortcut(std::string_view shortcut)
+{
+    def_.shortcut = std::string(shortcut);
+    updateMenuItem();
+}
+
+void Component::setHint(std::string_view hint)
+{
+    def_.hint = std::string(hint);
+    updateTooltip();
+}
+
+void Component::setShowHint(bool show)
+{
+    def_.showHint = show;
+    updateTooltip();
+}
+
+void Component::updateTooltip()
+{
+    if (!handle_) return;
+    HWND tip = form_.tooltip();
+    if (!tip) return;
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = form_.handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(handle_);
+    SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (!def_.showHint || def_.hint.empty()) return;
+    std::wstring text = toWide(def_.hint);
+    tool.lpszText = text.data();
+    SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void Component::setLinkLook(bool link)
+{
+    link_ = link;
+    if (!handle_) return;
+    static HFONT underlined = [] {
+        LOGFONTW font{};
+        GetObjectW(defaultFont(), sizeof font, &font);
+        font.lfUnderline = TRUE;
+        return CreateFontIndirectW(&font);
+    }();
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(link ? underlined : defaultFont()), TRUE);
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void Component::setIcon(HICON icon)
+{
+    if (icon == icon_) return;
+    if (handle_) SendMessageW(handle_, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    if (icon_) DestroyIcon(icon_);
+    icon_ = icon;
+}
+
 // Puts a visible menu item into its menu, after the visible items that
 // stand before it in the table.
 void Component::insertMenuItem()
@@ -247,12 +305,17 @@ void Component::updateMenuItem()
 Form::Form(FormDef def, HWND owner) : def_(std::move(def))
 {
     registerFormClass();
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN |
+    Application& application = Application::instance();
+    const bool first = application.mainForm() == nullptr;
+    if (!owner) owner = application.handle();
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU |
                         (def_.sizeable ? (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX) : 0);
-    handle_ = CreateWindowExW(WS_EX_CONTROLPARENT, formClassName, toWide(def_.caption).c_str(), style, CW_USEDEFAULT,
+    const DWORD exStyle = WS_EX_CONTROLPARENT | (first ? WS_EX_APPWINDOW : 0);
+    handle_ = CreateWindowExW(exStyle, formClassName, toWide(def_.caption).c_str(), style, CW_USEDEFAULT,
                               CW_USEDEFAULT, def_.clientWidth, def_.clientHeight, owner, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
     if (!handle_) return;
+    application.addForm(*this);
     SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form::windowProc));
     SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), FALSE);
@@ -260,16 +323,20 @@ Form::Form(FormDef def, HWND owner) : def_(std::move(def))
 
     // The designed client size, with the menu bar if there is one.
     RECT frame{0, 0, def_.clientWidth, def_.clientHeight};
-    AdjustWindowRectEx(&frame, style, GetMenu(handle_) != nullptr, WS_EX_CONTROLPARENT);
+    AdjustWindowRectEx(&frame, style, GetMenu(handle_) != nullptr, exStyle);
     SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT client;
     GetClientRect(handle_, &client);
     layout(client.right, client.bottom);
+    for (auto& component : components_) component->updateTooltip();
 }
 
 Form::~Form()
 {
+    Application::instance().removeForm(*this);
+    for (auto& component : components_)
+        if (component->icon_) DestroyIcon(component->icon_);
     if (handle_) {
         SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
         HMENU mainMenu = GetMenu(handle_);
@@ -371,6 +438,7 @@ void Form::createControl(Component& component)
     case Kind::listBox:
         className = L"LISTBOX";
         style |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP;
+        if (def.onDrawItem) style |= LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;
         exStyle |= WS_EX_CLIENTEDGE;
         break;
     case Kind::comboBox:
@@ -378,7 +446,7 @@ void Form::createControl(Component& component)
         style |= CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
         height += 200; // room for the drop-down list
         break;
-    case Kind::image: style |= SS_ICON | SS_CENTERIMAGE; break;
+    case Kind::image: style |= SS_ICON | SS_REALSIZEIMAGE | SS_NOTIFY; break;
     case Kind::panel:
         style |= SS_CENTER | SS_CENTERIMAGE;
         exStyle |= WS_EX_STATICEDGE;
@@ -404,7 +472,17 @@ void Form::createControl(Component& component)
                                         GetModuleHandleW(nullptr), nullptr);
     if (!component.handle_) return;
     SendMessageW(component.handle_, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), FALSE);
+    if (def.kind == Kind::listBox && def.itemHeight > 0)
+        SendMessageW(component.handle_, LB_SETITEMHEIGHT, 0, def.itemHeight);
     if (def.kind == Kind::statusBar) {
+        // The status bar keeps the system's status-bar font.
+        static HFONT statusFont = [] {
+            NONCLIENTMETRICSW metrics{};
+            metrics.cbSize = sizeof metrics;
+            SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+            return CreateFontIndirectW(&metrics.lfStatusFont);
+        }();
+        SendMessageW(component.handle_, WM_SETFONT, reinterpret_cast<WPARAM>(statusFont), FALSE);
         int edge = -1;
         SendMessageW(component.handle_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&edge));
         SendMessageW(component.handle_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(toWide(def.caption).c_str()));
@@ -505,9 +583,14 @@ bool Form::handleMessage(UINT, WPARAM, LPARAM, LRESULT&)
 // No exception leaves a handler: the error box shows it and the program goes on.
 void Form::click(Component& component)
 {
-    if (!component.onClick) return;
+    click(component, component.onClick);
+}
+
+void Form::click(Component& component, const Handler& handler)
+{
+    if (!handler) return;
     try {
-        component.onClick(component);
+        handler(component);
     } catch (const std::exception& error) {
         showError(error.what());
     } catch (...) {
@@ -529,6 +612,183 @@ LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPAR
         showError("Unknown error");
     }
     return 0;
+}
+
+HWND Form::tooltip()
+{
+    if (!tooltip_ && handle_) {
+        tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr,
+                                   GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 600);
+    }
+    return tooltip_;
+}
+
+void Form::selectRow(Component& listBox, int index)
+{
+    SendMessageW(listBox.handle(), LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    click(listBox);
+}
+
+// Characters typed within 500 ms of each other form a prefix; the first row
+// that begins with it, without regard to case, is selected.
+void Form::typeAhead(Component& listBox, wchar_t key)
+{
+    const DWORD now = GetTickCount();
+    if (key == L'\b') {
+        if (!listBox.typedPrefix_.empty()) listBox.typedPrefix_.pop_back();
+    } else {
+        if (now - listBox.lastTyped_ >= 500) listBox.typedPrefix_.clear();
+        listBox.typedPrefix_ += key;
+    }
+    listBox.lastTyped_ = now;
+    if (SendMessageW(listBox.handle(), LB_GETCOUNT, 0, 0) <= 0) return;
+    LRESULT row = 0;
+    if (!listBox.typedPrefix_.empty()) {
+        row = SendMessageW(listBox.handle(), LB_FINDSTRING, static_cast<WPARAM>(-1),
+                           reinterpret_cast<LPARAM>(listBox.typedPrefix_.c_str()));
+        if (row == LB_ERR) return;
+    }
+    selectRow(listBox, static_cast<int>(row));
+}
+
+WORD shortcutKey(std::string_view text, BYTE& modifiers)
+{
+    modifiers = 0;
+    for (;;) {
+        if (text.substr(0, 5) == "Ctrl+") {
+            modifiers |= FCONTROL;
+            text.remove_prefix(5);
+        } else if (text.substr(0, 6) == "Shift+") {
+            modifiers |= FSHIFT;
+            text.remove_prefix(6);
+        } else if (text.substr(0, 4) == "Alt+") {
+            modifiers |= FALT;
+            text.remove_prefix(4);
+        } else {
+            break;
+        }
+    }
+    if (text == "Del") return VK_DELETE;
+    if (text == "Ins") return VK_INSERT;
+    if (text == "Enter") return VK_RETURN;
+    if (text == "Esc") return VK_ESCAPE;
+    if (text.size() >= 2 && text[0] == 'F') {
+        const int number = std::atoi(std::string(text.substr(1)).c_str());
+        if (number >= 1 && number <= 24) return static_cast<WORD>(VK_F1 + number - 1);
+    }
+    if (text.size() == 1 && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= '0' && text[0] <= '9')))
+        return static_cast<WORD>(text[0]);
+    return 0;
+}
+
+// Finds the menu item whose shortcut is this key and runs it. The items of
+// a control's popup menu come first and only while that control has the
+// focus; the main menu's anywhere in the window. A disabled item's shortcut
+// is consumed and does nothing.
+bool Form::runShortcut(WORD key, Component* focused)
+{
+    BYTE modifiers = 0;
+    if (GetKeyState(VK_CONTROL) < 0) modifiers |= FCONTROL;
+    if (GetKeyState(VK_SHIFT) < 0) modifiers |= FSHIFT;
+    if (GetKeyState(VK_MENU) < 0) modifiers |= FALT;
+
+    auto rootMenu = [](Component* item) {
+        while (item && item->kind() == Kind::menuItem) item = item->parent();
+        return item;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (auto& item : components_) {
+            if (item->kind() != Kind::menuItem || item->shortcut().empty() || !item->visible()) continue;
+            BYTE itemModifiers = 0;
+            if (shortcutKey(item->shortcut(), itemModifiers) != key || itemModifiers != modifiers) continue;
+            Component* menu = rootMenu(item.get());
+            if (!menu) continue;
+            const bool popup = menu->kind() == Kind::popupMenu;
+            if (popup != (pass == 0)) continue;
+            if (popup && !(focused && sameName(focused->def_.popupMenu, menu->name()))) continue;
+            if (item->enabled()) click(*item);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Form::preTranslate(MSG& message)
+{
+    Component* focused = componentByHandle(message.hwnd);
+    if (!focused && message.hwnd && GetParent(message.hwnd) != handle_)
+        focused = componentByHandle(GetParent(message.hwnd)); // the edit inside a combo box
+    switch (message.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        const WORD key = static_cast<WORD>(message.wParam);
+        if (runShortcut(key, focused)) return true;
+        const bool modified = GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_MENU) < 0;
+        if (key == VK_ESCAPE || (key == VK_RETURN && !modified)) {
+            wchar_t character = key == VK_ESCAPE ? L'\x1b' : L'\r';
+            if (focused && focused->onKeyPress) {
+                focused->onKeyPress(*focused, character);
+                if (character == 0) return true;
+            }
+            if (key == VK_ESCAPE) return true; // no cancel button here
+            if (focused && focused->kind() == Kind::pushButton) {
+                if (focused->enabled()) click(*focused);
+                return true;
+            }
+            if (focused && focused->kind() == Kind::memo) return false;
+            // The first enabled default button in tab order.
+            Component* target = nullptr;
+            int targetOrder = INT_MAX;
+            for (auto& component : components_)
+                if (component->kind() == Kind::pushButton && component->def_.defaultButton && component->enabled() &&
+                    component->visible() && component->def_.tabOrder < targetOrder) {
+                    target = component.get();
+                    targetOrder = component->def_.tabOrder;
+                }
+            if (target) click(*target);
+            return true;
+        }
+        return false;
+    }
+    case WM_CHAR: {
+        if (!focused) return false;
+        wchar_t character = static_cast<wchar_t>(message.wParam);
+        if (focused->onKeyPress) {
+            focused->onKeyPress(*focused, character);
+            if (character == 0) return true;
+            message.wParam = character;
+        }
+        if (focused->kind() == Kind::listBox && (character >= L' ' || character == L'\b')) {
+            typeAhead(*focused, character);
+            return true;
+        }
+        return false;
+    }
+    case WM_KEYUP:
+        if (focused && focused->onKeyUp) {
+            DispatchMessageW(&message);
+            focused->onKeyUp(*focused, static_cast<WORD>(message.wParam));
+            return true;
+        }
+        return false;
+    default: return false;
+    }
+}
+
+void Form::drawItem(const DRAWITEMSTRUCT& item)
+{
+    Component* component = componentByHandle(item.hwndItem);
+    if (!component || !component->onDrawItem) return;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    if (item.itemID != static_cast<UINT>(-1)) {
+        SelectObject(item.hDC, reinterpret_cast<HFONT>(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
+        SetBkColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+        SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        component->onDrawItem(*component, static_cast<int>(item.itemID), item.rcItem, selected, item.hDC);
+    }
+    if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
 }
 
 LRESULT Form::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
@@ -556,15 +816,194 @@ LRESULT Form::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         if (clicked) click(*component);
         return 0;
     }
+    case WM_MEASUREITEM: {
+        auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        for (auto& component : components_)
+            if (component->commandId_ == item->CtlID && component->def_.itemHeight > 0) {
+                item->itemHeight = static_cast<UINT>(component->def_.itemHeight);
+                return TRUE;
+            }
+        break;
+    }
+    case WM_DRAWITEM:
+        drawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    case WM_CONTEXTMENU: {
+        Component* control = componentByHandle(reinterpret_cast<HWND>(wParam));
+        Component* menu = control ? findComponent(control->def_.popupMenu) : nullptr;
+        if (!menu || !menu->menu()) break;
+        if (control->onContextPopup) click(*control, control->onContextPopup);
+        POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        if (lParam == -1) { // from the keyboard: beside the control
+            RECT rect;
+            GetWindowRect(control->handle(), &rect);
+            at = {rect.left + 8, rect.top + 8};
+        }
+        TrackPopupMenu(menu->menu(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, handle_, nullptr);
+        return 0;
+    }
+    case WM_CTLCOLORSTATIC: {
+        Component* component = componentByHandle(reinterpret_cast<HWND>(lParam));
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, component && component->link_ ? RGB(0, 0, 255) : GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_SETCURSOR: {
+        Component* component = componentByHandle(reinterpret_cast<HWND>(wParam));
+        if (component && component->link_) {
+            SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND)));
+            return TRUE;
+        }
+        break;
+    }
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        if (def_.minWidth > 0) info->ptMinTrackSize.x = def_.minWidth;
+        if (def_.minHeight > 0) info->ptMinTrackSize.y = def_.minHeight;
+        return 0;
+    }
+    case WM_MOUSEACTIVATE:
+        if (onMouseActivate) onMouseActivate();
+        break;
     case WM_SIZE:
         if (wParam != SIZE_MINIMIZED) layout(LOWORD(lParam), HIWORD(lParam));
         return 0;
     case WM_CLOSE:
+        if (onCloseQuery && !onCloseQuery()) return 0;
+        if (onClose) onClose();
         hide();
+        if (Application::instance().mainForm() == this) Application::instance().terminate();
         return 0;
     default: break;
     }
     return DefWindowProcW(handle_, message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------- Application
+
+Application& Application::instance()
+{
+    static Application application;
+    return application;
+}
+
+void Application::initialize()
+{
+    if (handle_) return;
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &Application::windowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hIcon = LoadIconW(windowClass.hInstance, L"MAINICON");
+    windowClass.lpszClassName = L"VarnoletApplication";
+    RegisterClassExW(&windowClass);
+    handle_ = CreateWindowExW(WS_EX_TOOLWINDOW, windowClass.lpszClassName, toWide(applicationTitle()).c_str(),
+                              WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr, nullptr,
+                              windowClass.hInstance, nullptr);
+}
+
+void Application::setTitle(std::string_view title)
+{
+    setApplicationTitle(title);
+    if (handle_) SetWindowTextW(handle_, toWide(title).c_str());
+}
+
+void Application::addForm(Form& form)
+{
+    if (!mainForm_) mainForm_ = &form;
+    forms_.push_back(&form);
+}
+
+void Application::removeForm(Form& form)
+{
+    forms_.erase(std::remove(forms_.begin(), forms_.end(), &form), forms_.end());
+    if (mainForm_ == &form) mainForm_ = nullptr;
+}
+
+Form* Application::formOf(HWND window) const
+{
+    HWND root = GetAncestor(window, GA_ROOT);
+    for (Form* form : forms_)
+        if (form->handle() == root) return form;
+    return nullptr;
+}
+
+bool Application::translate(MSG& message)
+{
+    if (message.hwnd == nullptr) return false;
+    const bool keyboard = message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST;
+    if (!keyboard) return false;
+    Form* form = formOf(message.hwnd);
+    if (!form) return false;
+    if (form->preTranslate(message)) return true;
+    return IsDialogMessageW(form->handle(), &message) != FALSE;
+}
+
+void Application::run()
+{
+    MSG message;
+    while (!terminated_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (translate(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void Application::processMessages()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            terminated_ = true;
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        if (translate(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void Application::terminate()
+{
+    terminated_ = true;
+    PostQuitMessage(0);
+}
+
+// The hidden application window is what another instance finds and asks to
+// restore; it shows the main form instead of itself.
+LRESULT CALLBACK Application::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Application& application = instance();
+    switch (message) {
+    case WM_WINDOWPOSCHANGING: {
+        auto* position = reinterpret_cast<WINDOWPOS*>(lParam);
+        if (position->flags & SWP_SHOWWINDOW) {
+            position->flags &= ~static_cast<UINT>(SWP_SHOWWINDOW);
+            PostMessageW(window, WM_APP, 0, 0);
+        }
+        return 0;
+    }
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_RESTORE) {
+            PostMessageW(window, WM_APP, 0, 0);
+            return 0;
+        }
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE) PostMessageW(window, WM_APP, 0, 0);
+        return 0;
+    case WM_APP:
+        if (Form* main = application.mainForm()) {
+            HWND form = main->handle();
+            ShowWindow(form, IsIconic(form) ? SW_RESTORE : SW_SHOW);
+            SetForegroundWindow(form);
+        }
+        return 0;
+    default: break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 } // namespace forms

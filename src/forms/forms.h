@@ -41,6 +41,15 @@ enum Anchor : unsigned { anchorLeft = 1, anchorTop = 2, anchorRight = 4, anchorB
 class Component;
 class Form;
 using Handler = std::function<void(Component& sender)>;
+// A character typed into a control; setting it to 0 swallows it.
+using KeyPressHandler = std::function<void(Component& sender, wchar_t& key)>;
+// A key released in a control, after the control has had it.
+using KeyUpHandler = std::function<void(Component& sender, WORD virtualKey)>;
+// Draws one row of an owner-drawn list box. The surface is prepared: the
+// list's font, the fill as background colour (highlight when selected) and
+// the matching text colour.
+using DrawItemHandler =
+    std::function<void(Component& sender, int index, const RECT& rect, bool selected, HDC dc)>;
 
 struct ComponentDef {
     std::string name;
@@ -63,7 +72,20 @@ struct ComponentDef {
     std::string shortcut;
     // Extra window styles for the control (LBS_SORT, SS_CENTER, ...).
     DWORD style = 0;
+    // Shown in a tooltip while showHint is on.
+    std::string hint;
+    bool showHint = false;
+    // A list box's popup menu, opened on a context-menu request; its items'
+    // shortcuts act only while that control has the focus.
+    std::string popupMenu;
+    // Row height of an owner-drawn list box.
+    int itemHeight = 0;
     Handler onClick;
+    KeyPressHandler onKeyPress;
+    KeyUpHandler onKeyUp;
+    DrawItemHandler onDrawItem;
+    // Runs before the popup menu opens.
+    Handler onContextPopup;
 };
 
 struct FormDef {
@@ -72,6 +94,9 @@ struct FormDef {
     int clientWidth = 0;
     int clientHeight = 0;
     bool sizeable = false;
+    // The smallest outer size the user can give the window; 0 for none.
+    int minWidth = 0;
+    int minHeight = 0;
     std::vector<ComponentDef> components;
 };
 
@@ -99,11 +124,39 @@ public:
     bool checked() const;
     void setChecked(bool checked);
 
+    // A menu item's shortcut text ("F5", "Ctrl+S", "Del"); empty for none.
+    const std::string& shortcut() const { return def_.shortcut; }
+    void setShortcut(std::string_view shortcut);
+
+    const std::string& hint() const { return def_.hint; }
+    void setHint(std::string_view hint);
+    bool showHint() const { return def_.showHint; }
+    void setShowHint(bool show);
+
+    // The link look of a label: a text colour (CLR_INVALID for the system's
+    // window-text colour), underlining and the hand pointer.
+    void setLinkLook(bool link);
+    bool linkLook() const { return link_; }
+
+    // The icon an image shows; the image owns it and destroys the one it
+    // showed before. Null clears the picture.
+    void setIcon(HICON icon);
+    HICON icon() const { return icon_; }
+
     Handler onClick;
+    KeyPressHandler onKeyPress;
+    KeyUpHandler onKeyUp;
+    DrawItemHandler onDrawItem;
+    Handler onContextPopup;
 
 private:
     friend class Form;
-    Component(Form& form, ComponentDef def) : onClick(def.onClick), form_(form), def_(std::move(def)) {}
+    Component(Form& form, ComponentDef def)
+        : onClick(def.onClick), onKeyPress(def.onKeyPress), onKeyUp(def.onKeyUp), onDrawItem(def.onDrawItem),
+          onContextPopup(def.onContextPopup), form_(form), def_(std::move(def))
+    {
+    }
+    void updateTooltip();
     HMENU containingMenu() const;
     void insertMenuItem();
     void updateMenuItem();
@@ -116,6 +169,11 @@ private:
     UINT commandId_ = 0;
     RECT designRect_{}; // position in the window's client area as designed
     bool menuVisible_ = true;
+    bool link_ = false;
+    HICON icon_ = nullptr;
+    // Type-ahead of a list box.
+    std::wstring typedPrefix_;
+    DWORD lastTyped_ = 0;
 };
 
 class Form {
@@ -139,6 +197,25 @@ public:
     void show();
     void hide();
 
+    // Keyboard handling before the message reaches its control: menu
+    // shortcuts (a popup menu's only while its control has the focus),
+    // Enter to the focused button or else the first enabled default button,
+    // Escape and typed characters to the control's key handlers, type-ahead
+    // in list boxes, key releases after the control. True when consumed.
+    bool preTranslate(MSG& message);
+
+    // Events of the window itself.
+    std::function<void()> onMouseActivate;
+    // Runs on every request to close; returning false keeps the window open.
+    std::function<bool()> onCloseQuery;
+    std::function<void()> onClose;
+
+    // The window's tooltip control, made when first needed.
+    HWND tooltip();
+
+    // Selects the row of a list box as a user would: the click handler runs.
+    void selectRow(Component& listBox, int index);
+
 protected:
     // A window may take a message before the library does; returns true
     // when it handled it, with the result in result.
@@ -151,11 +228,47 @@ private:
     void createControl(Component& component);
     void layout(int clientWidth, int clientHeight);
     void click(Component& component);
+    void click(Component& component, const Handler& handler);
+    bool runShortcut(WORD key, Component* focused);
+    void typeAhead(Component& listBox, wchar_t key);
+    void drawItem(const DRAWITEMSTRUCT& item);
 
     FormDef def_;
     HWND handle_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     UINT nextCommandId_ = 100;
+    HWND tooltip_ = nullptr;
+};
+
+// The application: its hidden window (the rendezvous of instances), title,
+// message loop and the forms it routes keyboard messages to.
+class Application {
+public:
+    static Application& instance();
+    // Creates the hidden application window; its title is the application title.
+    void initialize();
+    HWND handle() const { return handle_; }
+    void setTitle(std::string_view title);
+    // The first form created becomes the main form; closing it ends the loop.
+    Form* mainForm() const { return mainForm_; }
+    void addForm(Form& form);
+    void removeForm(Form& form);
+    Form* formOf(HWND window) const;
+
+    // Runs the message loop until terminate() is asked for.
+    void run();
+    // Handles every pending message, then returns.
+    void processMessages();
+    void terminate();
+    bool terminated() const { return terminated_; }
+
+private:
+    bool translate(MSG& message);
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    HWND handle_ = nullptr;
+    Form* mainForm_ = nullptr;
+    std::vector<Form*> forms_;
+    bool terminated_ = false;
 };
 
 // The font of every control: Tahoma at 8 points.
@@ -173,5 +286,9 @@ std::string errorBoxText(std::string_view text);
 
 // Compares names without regard to ASCII case.
 bool sameName(std::string_view a, std::string_view b);
+
+// A shortcut text ("F2", "Ctrl+S", "Del", "Shift+F10") as a virtual key with
+// the modifier flags FSHIFT, FCONTROL and FALT; 0 when it names no key.
+WORD shortcutKey(std::string_view text, BYTE& modifiers);
 
 } // namespace forms

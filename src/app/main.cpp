@@ -1,0 +1,37 @@
+// Program entry: the single-instance guard, the seven windows in their
+// order, the message loop, and the way out.
+#include <windows.h>
+
+#include "actions/confirmQuietUnit.h"
+#include "actions/confirmRemoveUnit.h"
+#include "actions/editKeyUnit.h"
+#include "actions/fileNotFoundUnit.h"
+#include "app/singleInstance.h"
+#include "forms/forms.h"
+#include "i18n/aboutUnit.h"
+#include "i18n/configUnit.h"
+#include "ui/mainUnit.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    auto& application = forms::Application::instance();
+    application.initialize();
+    if (HWND running = findRunningInstance()) {
+        activateRunningInstance(running);
+        return 0;
+    }
+    {
+        // Destroyed in reverse order: the about dialog first, the main window
+        // last, which writes the settings file as it goes.
+        TmainForm mainForm;
+        mainForm.show();
+        TeditKeyForm editKeyForm(mainForm);
+        TconfigForm configForm(mainForm);
+        TconfirmQuietForm confirmQuietForm(mainForm);
+        TconfirmRemoveForm confirmRemoveForm(mainForm);
+        TfileNotFoundForm fileNotFoundForm(mainForm);
+        TaboutForm aboutForm(mainForm);
+        application.run();
+    }
+    return 0;
+}

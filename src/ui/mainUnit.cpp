@@ -1,0 +1,351 @@
+#include "ui/mainUnit.h"
+
+#include <shellapi.h>
+
+#include "app/appError.h"
+#include "app/iniFile.h"
+#include "app/profileText.h"
+#include "app/shell.h"
+#include "app/winText.h"
+#include "registry/appList.h"
+#include "registry/entryRules.h"
+#include "registry/entryStore.h"
+#include "ui/detailsRules.h"
+
+using forms::Kind;
+
+namespace {
+
+constexpr unsigned left = forms::anchorLeft, top = forms::anchorTop, right = forms::anchorRight,
+                   bottom = forms::anchorBottom;
+
+forms::FormDef mainFormDef(TmainForm& form)
+{
+    auto click = [&form](void (TmainForm::*handler)(forms::Component*)) {
+        return [&form, handler](forms::Component& sender) { (form.*handler)(&sender); };
+    };
+    // Handlers of actions that arrive with their own windows.
+    const forms::Handler later = [](forms::Component&) {};
+    const DWORD rowLabel = SS_CENTERIMAGE | SS_LEFTNOWORDWRAP;
+
+    forms::FormDef def;
+    def.name = "mainForm";
+    def.caption = "Varnolet";
+    def.clientWidth = 492;
+    def.clientHeight = 428;
+    def.sizeable = true;
+    def.minWidth = 500;
+    def.minHeight = 450;
+    def.components = {
+        {.name = "appListBox", .kind = Kind::listBox, .left = 8, .top = 8, .width = 378, .height = 253,
+         .anchors = left | top | right | bottom, .tabOrder = 9, .style = LBS_SORT, .popupMenu = "popupAppList",
+         .itemHeight = 13, .onClick = click(&TmainForm::appListBoxClick)},
+        {.name = "labelFilter", .kind = Kind::label, .left = 8, .top = 269, .width = 50, .height = 21,
+         .anchors = left | bottom, .caption = "Filter :", .style = SS_RIGHT | SS_CENTERIMAGE},
+        {.name = "editFilter", .kind = Kind::edit, .left = 66, .top = 269, .width = 320, .height = 21,
+         .anchors = left | right | bottom, .tabOrder = 10},
+        {.name = "buttonUninstall", .kind = Kind::pushButton, .left = 394, .top = 8, .width = 90, .height = 25,
+         .anchors = top | right, .caption = "&Uninstall", .tabOrder = 0, .enabled = false, .defaultButton = true,
+         .style = BS_MULTILINE, .onClick = later},
+        {.name = "buttonModify", .kind = Kind::pushButton, .left = 394, .top = 41, .width = 90, .height = 25,
+         .anchors = top | right, .caption = "&Modify", .tabOrder = 1, .enabled = false, .defaultButton = true,
+         .style = BS_MULTILINE, .onClick = later},
+        {.name = "buttonRename", .kind = Kind::pushButton, .left = 394, .top = 74, .width = 90, .height = 25,
+         .anchors = top | right, .caption = "&Rename", .tabOrder = 2, .enabled = false, .style = BS_MULTILINE,
+         .onClick = later},
+        {.name = "buttonRemove", .kind = Kind::pushButton, .left = 394, .top = 107, .width = 90, .height = 25,
+         .anchors = top | right, .caption = "Remove &entry", .tabOrder = 3, .enabled = false, .style = BS_MULTILINE,
+         .onClick = later},
+        {.name = "buttonComponents", .kind = Kind::pushButton, .left = 394, .top = 140, .width = 90, .height = 35,
+         .anchors = top | right, .caption = "Windows components...", .tabOrder = 4, .style = BS_MULTILINE,
+         .onClick = later},
+        {.name = "boxIcon", .kind = Kind::groupBox, .left = 394, .top = 231, .width = 90, .height = 60,
+         .anchors = right | bottom, .caption = "Icon", .tabOrder = 5},
+        {.name = "appIcon", .kind = Kind::image, .parent = "boxIcon", .left = 29, .top = 18, .width = 32,
+         .height = 32},
+        {.name = "boxInformation", .kind = Kind::groupBox, .left = 8, .top = 302, .width = 476, .height = 90,
+         .anchors = left | right | bottom, .caption = "Information", .tabOrder = 6},
+        {.name = "labelRegKey", .kind = Kind::label, .parent = "boxInformation", .left = 10, .top = 18, .width = 80,
+         .height = 13, .caption = "Registry key :", .style = rowLabel},
+        {.name = "labelRegKeyValue", .kind = Kind::label, .parent = "boxInformation", .left = 100, .top = 18,
+         .width = 366, .height = 13, .anchors = left | top | right | bottom, .style = rowLabel, .showHint = true},
+        {.name = "labelAppVersion", .kind = Kind::label, .parent = "boxInformation", .left = 10, .top = 34,
+         .width = 80, .height = 13, .caption = "Version :", .style = rowLabel},
+        {.name = "labelAppVersionValue", .kind = Kind::label, .parent = "boxInformation", .left = 100, .top = 34,
+         .width = 366, .height = 13, .anchors = left | top | right | bottom, .style = rowLabel,
+         .onClick = click(&TmainForm::labelAppPublisherValueClick)},
+        {.name = "labelAppPublisher", .kind = Kind::label, .parent = "boxInformation", .left = 10, .top = 50,
+         .width = 80, .height = 13, .caption = "Publisher :", .style = rowLabel},
+        {.name = "labelAppPublisherValue", .kind = Kind::label, .parent = "boxInformation", .left = 100, .top = 50,
+         .width = 366, .height = 13, .anchors = left | top | right | bottom, .style = rowLabel},
+        {.name = "labelAppSize", .kind = Kind::label, .parent = "boxInformation", .left = 10, .top = 66,
+         .width = 80, .height = 13, .caption = "Estimated size :", .style = rowLabel},
+        {.name = "labelAppSizeValue", .kind = Kind::label, .parent = "boxInformation", .left = 100, .top = 66,
+         .width = 366, .height = 13, .anchors = left | top | right | bottom, .style = rowLabel,
+         .onClick = click(&TmainForm::labelAppPublisherValueClick)},
+        {.name = "mainMemo", .kind = Kind::memo, .left = 384, .top = 332, .width = 92, .height = 20, .tabOrder = 8,
+         .visible = false},
+        {.name = "statusBar", .kind = Kind::statusBar},
+
+        {.name = "mainMenu", .kind = Kind::mainMenu},
+        {.name = "mainMenuFile", .kind = Kind::menuItem, .parent = "mainMenu", .caption = "&File"},
+        {.name = "mainMenuExportList", .kind = Kind::menuItem, .parent = "mainMenuFile",
+         .caption = "E&xport list...", .shortcut = "Ctrl+S", .onClick = later},
+        {.name = "N5", .kind = Kind::menuItem, .parent = "mainMenuFile", .caption = "-"},
+        {.name = "mainMenuQuit", .kind = Kind::menuItem, .parent = "mainMenuFile", .caption = "&Quitter",
+         .onClick = [&form](forms::Component&) { PostMessageW(form.handle(), WM_CLOSE, 0, 0); }},
+        {.name = "mainMenuOptions", .kind = Kind::menuItem, .parent = "mainMenu", .caption = "&Options"},
+        {.name = "mainMenuHideHotfixes", .kind = Kind::menuItem, .parent = "mainMenuOptions",
+         .caption = "&Hide hotfixes", .onClick = click(&TmainForm::menuHideHotfixesClick)},
+        {.name = "N4", .kind = Kind::menuItem, .parent = "mainMenuOptions", .caption = "-"},
+        {.name = "mainMenuSettings", .kind = Kind::menuItem, .parent = "mainMenuOptions", .caption = "&Settings",
+         .onClick = later},
+        {.name = "mainMenuHelp", .kind = Kind::menuItem, .parent = "mainMenu", .caption = "?"},
+        {.name = "mainMenuAbout", .kind = Kind::menuItem, .parent = "mainMenuHelp", .caption = "&About",
+         .onClick = later},
+
+        {.name = "popupAppList", .kind = Kind::popupMenu},
+        {.name = "menuRefreshList", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "&Refresh list",
+         .shortcut = "F5", .onClick = click(&TmainForm::generateAppList)},
+        {.name = "menuExportList", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "E&xport list...",
+         .shortcut = "Ctrl+S", .onClick = later},
+        {.name = "N1", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "-"},
+        {.name = "menuUninstall", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "&Uninstall",
+         .enabled = false, .shortcut = "Del", .onClick = later},
+        {.name = "menuUninstallQuiet", .kind = Kind::menuItem, .parent = "popupAppList",
+         .caption = "Unin&stall (quiet)", .enabled = false, .onClick = later},
+        {.name = "menuModify", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "&Modify",
+         .enabled = false, .onClick = later},
+        {.name = "menuRename", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "Re&name",
+         .enabled = false, .shortcut = "F2", .onClick = later},
+        {.name = "menuRemove", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "Remove &entry",
+         .enabled = false, .onClick = later},
+        {.name = "N2", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "-"},
+        {.name = "menuEditUninstall", .kind = Kind::menuItem, .parent = "popupAppList",
+         .caption = "E&dit uninstall command", .visible = false, .enabled = false, .onClick = later},
+        {.name = "menuEditUninstallQuiet", .kind = Kind::menuItem, .parent = "popupAppList",
+         .caption = "Edit &quiet uninstall command", .visible = false, .enabled = false, .onClick = later},
+        {.name = "N3", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "-", .visible = false},
+        {.name = "menuHideHotfixes", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "&Hide hotfixes",
+         .onClick = click(&TmainForm::menuHideHotfixesClick)},
+    };
+    return def;
+}
+
+bool present(const std::string& value)
+{
+    return !value.empty();
+}
+
+} // namespace
+
+TmainForm::TmainForm() : forms::Form(mainFormDef(*this)), rows_(component("appListBox").handle())
+{
+    auto& list = component("appListBox");
+    list.onDrawItem = [this](forms::Component& sender, int index, const RECT& rect, bool selected, HDC dc) {
+        appListBoxDrawItem(sender, index, rect, selected, dc);
+    };
+    list.onContextPopup = [this](forms::Component& sender) { appListBoxContextPopup(sender); };
+    auto& filter = component("editFilter");
+    filter.onKeyPress = [this](forms::Component& sender, wchar_t& key) { editFilterKeyPress(sender, key); };
+    filter.onKeyUp = [this](forms::Component& sender, WORD key) { editFilterKeyUp(sender, key); };
+    onMouseActivate = [this] { waitingForUninstall = false; };
+    onCloseQuery = [this] {
+        waitingForUninstall = false;
+        return true;
+    };
+    language.folder = executableFolder() + "languages\\";
+    formCreate();
+}
+
+TmainForm::~TmainForm()
+{
+    try {
+        formDestroy();
+    } catch (const std::exception& error) {
+        forms::showError(error.what());
+    }
+}
+
+forms::Component& TmainForm::component(const char* name) const
+{
+    forms::Component* found = findComponent(name);
+    if (!found) throw AppError(std::string("no component ") + name);
+    return *found;
+}
+
+void TmainForm::formCreate()
+{
+    const IniFile file(settingsFilePath());
+    settings = readSettings(file);
+    language.languageFile = settings.languageFile;
+    if (!placeWindow(handle(), settings)) centreWindow(handle());
+
+    updateLanguage(*this);
+    setTitle("Varnolet");
+    component("mainMenuHideHotfixes").setChecked(settings.hideHotfixes);
+    component("menuHideHotfixes").setChecked(settings.hideHotfixes);
+    for (const char* name : {"menuEditUninstall", "menuEditUninstallQuiet", "N3"})
+        component(name).setVisible(settings.editCommands);
+    component("labelRegKeyValue").setHint("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
+    try {
+        generateAppList();
+    } catch (const std::exception& error) {
+        forms::showError(error.what());
+    }
+}
+
+void TmainForm::formDestroy()
+{
+    settings.languageFile = language.languageFile;
+    writeSettings(IniFile(settingsFilePath()), handle(), settings);
+}
+
+void TmainForm::generateAppList(forms::Component*)
+{
+    AppListInputs inputs;
+    inputs.hideHotfixes = settings.hideHotfixes;
+    inputs.filter = component("editFilter").caption();
+    inputs.messages = &language.messages;
+    AppListOutputs outputs;
+    outputs.setStatusText = [this](const std::string& text) { component("statusBar").setCaption(text); };
+    outputs.initializeItems = [this] { initializeItems(); };
+    ::generateAppList(rows_, keyList, inputs, outputs);
+}
+
+void TmainForm::initializeItems()
+{
+    for (const char* name : {"labelRegKeyValue", "labelAppVersionValue", "labelAppPublisherValue", "labelAppSizeValue"})
+        component(name).setCaption("");
+    component("appIcon").setIcon(nullptr);
+    for (const char* name : {"buttonUninstall", "buttonRename", "buttonRemove", "menuUninstall", "menuRename",
+                             "menuRemove"})
+        component(name).setEnabled(false);
+}
+
+void TmainForm::appListBoxClick(forms::Component*)
+{
+    const int row = rows_.selectedIndex();
+    if (row < 0 || row >= static_cast<int>(keyList.size())) {
+        initializeItems();
+        return;
+    }
+    currentKey = keyList[static_cast<size_t>(row)];
+    const std::string applicationVersion = getKeyValue(currentKey, "ApplicationVersion");
+    const std::string displayIcon = getKeyValue(currentKey, "DisplayIcon");
+    const std::string displayVersion = getKeyValue(currentKey, "DisplayVersion");
+    const std::string estimatedSize = getKeyValue(currentKey, "EstimatedSize");
+    const std::string modifyPath = getKeyValue(currentKey, "ModifyPath");
+    const std::string publisher = getKeyValue(currentKey, "Publisher");
+    const std::string quietUninstall = getKeyValue(currentKey, "QuietUninstallString");
+    const std::string uninstall = getKeyValue(currentKey, "UninstallString");
+    const std::string urlInfoAbout = getKeyValue(currentKey, "UrlInfoAbout");
+
+    for (const char* name : {"buttonUninstall", "buttonRename", "buttonRemove", "menuRename", "menuRemove"})
+        component(name).setEnabled(true);
+    const bool hasUninstall = present(uninstall);
+    component("menuUninstall").setShortcut(hasUninstall ? "Del" : "");
+    component("menuUninstallQuiet").setShortcut(hasUninstall ? "" : "Del");
+    component("menuUninstall").setEnabled(hasUninstall);
+    component("menuEditUninstall").setEnabled(hasUninstall);
+    component("menuUninstallQuiet").setEnabled(present(quietUninstall));
+    component("menuEditUninstallQuiet").setEnabled(present(quietUninstall));
+    component("buttonModify").setEnabled(present(modifyPath));
+    component("menuModify").setEnabled(present(modifyPath));
+
+    component("labelRegKeyValue").setCaption(currentKey);
+    component("labelAppVersionValue").setCaption(present(displayVersion) ? displayVersion : applicationVersion);
+    auto& publisherLabel = component("labelAppPublisherValue");
+    publisherLabel.setCaption(present(publisher) ? publisher : urlInfoAbout);
+    if (present(urlInfoAbout)) {
+        publisherLabel.setLinkLook(true);
+        publisherLabel.setHint(urlInfoAbout);
+        publisherLabel.setShowHint(true);
+        publisherLabel.onClick = [this](forms::Component& sender) { labelAppPublisherValueClick(&sender); };
+    } else {
+        publisherLabel.setLinkLook(false);
+        publisherLabel.setShowHint(false);
+        publisherLabel.onClick = nullptr;
+    }
+    component("labelAppSizeValue").setCaption(present(estimatedSize) ? estimatedSizeText(estimatedSize) : "");
+    component("appIcon").setIcon(iconFromDisplayIcon(displayIcon));
+}
+
+void TmainForm::labelAppPublisherValueClick(forms::Component*)
+{
+    const int row = rows_.selectedIndex();
+    if (row < 0 || row >= static_cast<int>(keyList.size())) return;
+    const std::string url = getKeyValue(keyList[static_cast<size_t>(row)], "UrlInfoAbout");
+    if (const auto address = webAddressToOpen(url)) shellOpen(handle(), *address);
+}
+
+void TmainForm::menuHideHotfixesClick(forms::Component*)
+{
+    settings.hideHotfixes = !settings.hideHotfixes;
+    if (configHideHotfixesBox) configHideHotfixesBox->setChecked(settings.hideHotfixes);
+    component("mainMenuHideHotfixes").setChecked(settings.hideHotfixes);
+    component("menuHideHotfixes").setChecked(settings.hideHotfixes);
+    generateAppList();
+}
+
+void TmainForm::appListBoxDrawItem(forms::Component&, int index, const RECT& rect, bool selected, HDC dc)
+{
+    const std::string text = rows_.row(index);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
+    if (selected)
+        SetTextColor(dc, RGB(255, 255, 255));
+    else if (isHotfixName(text))
+        SetTextColor(dc, RGB(153, 0, 0));
+    else
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkMode(dc, OPAQUE);
+    const std::wstring wide = toWide(text);
+    TextOutW(dc, rect.left + 3, rect.top, wide.c_str(), static_cast<int>(wide.size()));
+}
+
+// A right click first selects the row under the pointer, as a left click
+// would, so that the menu shows that row's commands.
+void TmainForm::appListBoxContextPopup(forms::Component&)
+{
+    if (GetAsyncKeyState(VK_RBUTTON) == 0) return;
+    POINT pointer;
+    GetCursorPos(&pointer);
+    mouse_event(MOUSEEVENTF_LEFTDOWN, static_cast<DWORD>(pointer.x), static_cast<DWORD>(pointer.y), 0, 0);
+    mouse_event(MOUSEEVENTF_LEFTUP, static_cast<DWORD>(pointer.x), static_cast<DWORD>(pointer.y), 0, 0);
+    forms::Application::instance().processMessages();
+}
+
+void TmainForm::editFilterKeyPress(forms::Component& sender, wchar_t& key)
+{
+    if (key != 27) return;
+    key = 0;
+    sender.setCaption("");
+}
+
+void TmainForm::editFilterKeyUp(forms::Component&, WORD)
+{
+    generateAppList();
+}
+
+HICON iconFromDisplayIcon(const std::string& displayIcon)
+{
+    const IconLocation location = parseDisplayIcon(displayIcon);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (!fileExists(location.path))
+        return static_cast<HICON>(LoadImageW(instance, L"NOICON", IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+    const auto index = parseIntegerText(location.indexText);
+    if (!index) throw AppError(notAnIntegerMessage(location.indexText));
+    HICON icon = ExtractIconW(instance, toWide(location.path).c_str(), static_cast<UINT>(*index));
+    // 1 means the file is no icon container at all: no picture either.
+    return icon == reinterpret_cast<HICON>(1) ? nullptr : icon;
+}
+
+std::string estimatedSizeText(const std::string& estimatedSize)
+{
+    const auto kilobytes = parseIntegerText(estimatedSize);
+    if (!kilobytes) throw AppError(notAnIntegerMessage(estimatedSize));
+    wchar_t thousand[8] = L",", decimal[8] = L".";
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, thousand, 8);
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal, 8);
+    return megabytesText(*kilobytes, toUtf8(thousand), toUtf8(decimal));
+}

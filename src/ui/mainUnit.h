@@ -1,0 +1,61 @@
+// The main window: the application list with its filter, the entry command
+// buttons, the details pane, the status bar and the two menus. It also holds
+// the state that the dialogs share with it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "forms/forms.h"
+#include "forms/listBoxRows.h"
+#include "i18n/language.h"
+
+class TmainForm : public forms::Form {
+public:
+    // Creates the window (formCreate runs inside): reads the settings, places
+    // the window, applies the language and builds the list.
+    TmainForm();
+    // Writes the settings file (formDestroy).
+    ~TmainForm() override;
+
+    // Shared with the dialogs.
+    Settings settings;
+    LanguageState language;
+    std::vector<std::string> keyList;
+    std::string currentKey;
+    bool waitingForUninstall = false;
+    std::string editValueName;
+    // The settings dialog's hide-hotfixes check box, once that dialog exists.
+    forms::Component* configHideHotfixesBox = nullptr;
+
+    void generateAppList(forms::Component* sender = nullptr);
+    void initializeItems();
+    void appListBoxClick(forms::Component* sender = nullptr);
+    void labelAppPublisherValueClick(forms::Component* sender = nullptr);
+    void menuHideHotfixesClick(forms::Component* sender = nullptr);
+    void updateLanguage(forms::Form& window) { ::updateLanguage(window, language); }
+
+    forms::Component& component(const char* name) const;
+    ListBoxRows& rows() { return rows_; }
+
+private:
+    void formCreate();
+    void formDestroy();
+    void appListBoxDrawItem(forms::Component& sender, int index, const RECT& rect, bool selected, HDC dc);
+    void appListBoxContextPopup(forms::Component& sender);
+    void editFilterKeyPress(forms::Component& sender, wchar_t& key);
+    void editFilterKeyUp(forms::Component& sender, WORD key);
+
+    ListBoxRows rows_;
+};
+
+// The icon that "DisplayIcon" names, or the built-in NOICON picture when its
+// file does not exist. Raises "'%s' is not a valid integer value" for an
+// index that is no integer.
+HICON iconFromDisplayIcon(const std::string& displayIcon);
+// "EstimatedSize" in megabytes, with the user's separators; raises the
+// integer error for a text that is no integer.
+std::string estimatedSizeText(const std::string& estimatedSize);
