@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <set>
+
+#include "app/settings.h"
+#include "app/shell.h"
+#include "app/winText.h"
+#include "testRegistry.h"
+#include "ui/mainUnit.h"
+
+using namespace testreg;
+
+namespace {
+
+void pump()
+{
+    forms::Application::instance().processMessages();
+}
+
+// The real main window over a seeded registry, shown so that it can take
+// the keyboard focus. The settings file beside the test program is removed
+// first, so every run starts from the defaults.
+class MainWindowTest : public RegistryTest {
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        if (IsSkipped()) return;
+        DeleteFileW(toWide(settingsFilePath()).c_str());
+        addEntry(L"Contoso", L"Contoso Studio", L"C:\\Contoso\\uninst.exe");
+        setString(entryPath(L"Contoso"), L"DisplayVersion", L"4.2.1");
+        setString(entryPath(L"Contoso"), L"Publisher", L"Contoso Ltd.");
+        setString(entryPath(L"Contoso"), L"UrlInfoAbout", L"https://www.contoso.example/");
+        setDword(entryPath(L"Contoso"), L"EstimatedSize", 1536);
+        setString(entryPath(L"Contoso"), L"DisplayIcon", L"C:\\windows\\notepad.exe,0");
+        setString(entryPath(L"Contoso"), L"ModifyPath", L"C:\\Contoso\\setup.exe /modify");
+        addEntry(L"Fabrikam", L"Fabrikam Reader", L"", L"C:\\Fabrikam\\remove.exe /S");
+        setString(entryPath(L"Fabrikam"), L"ApplicationVersion", L"7");
+        setString(entryPath(L"Fabrikam"), L"UrlInfoAbout", L"C:\\Windows\\notepad.exe");
+        addEntry(L"Falcon", L"Falcon Tools", L"falcon.exe");
+        setString(entryPath(L"Falcon"), L"Publisher", L"Falcon Inc.");
+        addEntry(L"KB1", L"Security Update for Windows (KB5001234)", L"wusa.exe");
+        addEntry(L"kb2", L"Lowercase kb tool", L"kb.exe");
+
+        errors_.clear();
+        forms::setErrorSink([this](const std::string& text) { errors_.push_back(text); });
+        opened_.clear();
+        setShellOpenHook([this](const std::string& target) { opened_.push_back(target); });
+        form_ = std::make_unique<TmainForm>();
+        form_->show();
+        SetForegroundWindow(form_->handle());
+        pump();
+    }
+    void TearDown() override
+    {
+        form_.reset();
+        forms::setErrorSink(nullptr);
+        setShellOpenHook(nullptr);
+        BYTE keys[256] = {};
+        SetKeyboardState(keys);
+    }
+
+    forms::Component& at(const char* name) { return form_->component(name); }
+    std::vector<std::string> rows()
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < form_->rows().count(); ++i) texts.push_back(form_->rows().row(i));
+        return texts;
+    }
+    int rowOf(const std::string& text)
+    {
+        const auto all = rows();
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i] == text) return static_cast<int>(i);
+        return -1;
+    }
+    void select(const std::string& text) { form_->selectRow(at("appListBox"), rowOf(text)); }
+    // A key pressed and released in the focused control, through the message
+    // loop, which also makes its character.
+    void key(WORD virtualKey)
+    {
+        HWND focus = GetFocus();
+        PostMessageW(focus, WM_KEYDOWN, virtualKey, 1);
+        pump(); // the character comes before the release, as with real input
+        PostMessageW(focus, WM_KEYUP, virtualKey, 0xC0000001);
+        pump();
+    }
+    void holdControl(bool down)
+    {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = down ? 0x80 : 0;
+        SetKeyboardState(keys);
+    }
+    bool menuChecked(const char* name)
+    {
+        auto& item = at(name);
+        return GetMenuState(item.parent()->menu(), item.commandId(), MF_BYCOMMAND) & MF_CHECKED;
+    }
+
+    std::unique_ptr<TmainForm> form_;
+    std::vector<std::string> errors_;
+    std::vector<std::string> opened_;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, StartsWithTheListBuiltAndTheEntryCommandsOff)
+{
+    EXPECT_EQ(form_->title(), "Varnolet");
+    // Hotfixes are hidden by default; a lower-case "kb" is no hotfix.
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Contoso Studio", "Fabrikam Reader", "Falcon Tools",
+                                                "Lowercase kb tool"}));
+    EXPECT_EQ(at("statusBar").caption(), "4 items");
+    for (const char* name : {"buttonUninstall", "buttonModify", "buttonRename", "buttonRemove", "menuUninstall",
+                             "menuRename", "menuRemove"})
+        EXPECT_FALSE(at(name).enabled()) << name;
+    EXPECT_TRUE(at("buttonComponents").enabled());
+    EXPECT_TRUE(menuChecked("menuHideHotfixes"));
+    EXPECT_TRUE(menuChecked("mainMenuHideHotfixes"));
+    EXPECT_FALSE(at("menuEditUninstall").visible());
+    EXPECT_EQ(at("labelRegKeyValue").hint(), "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
+    EXPECT_EQ(at("menuUninstall").shortcut(), "Del");
+    EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(MainWindowTest, SelectionFillsThePaneAndEnablesWhatTheEntrySupports)
+{
+    select("Contoso Studio");
+    EXPECT_EQ(form_->currentKey, "Contoso");
+    EXPECT_EQ(at("labelRegKeyValue").caption(), "Contoso");
+    EXPECT_EQ(at("labelAppVersionValue").caption(), "4.2.1");
+    EXPECT_EQ(at("labelAppPublisherValue").caption(), "Contoso Ltd.");
+    EXPECT_TRUE(at("labelAppPublisherValue").linkLook());
+    EXPECT_EQ(at("labelAppPublisherValue").hint(), "https://www.contoso.example/");
+    EXPECT_EQ(at("labelAppSizeValue").caption(), "1.50 Mo");
+    EXPECT_NE(at("appIcon").icon(), nullptr);
+    for (const char* name : {"buttonUninstall", "buttonModify", "buttonRename", "buttonRemove", "menuUninstall",
+                             "menuModify", "menuRename", "menuRemove", "menuEditUninstall"})
+        EXPECT_TRUE(at(name).enabled()) << name;
+    EXPECT_FALSE(at("menuUninstallQuiet").enabled());
+
+    // Quiet command only: Del moves to the quiet item; the address is no
+    // web address, so it is shown but never opened.
+    select("Fabrikam Reader");
+    EXPECT_EQ(at("labelAppVersionValue").caption(), "7");
+    EXPECT_EQ(at("labelAppPublisherValue").caption(), "C:\\Windows\\notepad.exe");
+    EXPECT_TRUE(at("buttonUninstall").enabled());
+    EXPECT_FALSE(at("menuUninstall").enabled());
+    EXPECT_TRUE(at("menuUninstallQuiet").enabled());
+    EXPECT_EQ(at("menuUninstall").shortcut(), "");
+    EXPECT_EQ(at("menuUninstallQuiet").shortcut(), "Del");
+    EXPECT_FALSE(at("buttonModify").enabled());
+    EXPECT_EQ(at("labelAppSizeValue").caption(), "");
+    EXPECT_NE(at("appIcon").icon(), nullptr); // NOICON: no DisplayIcon at all
+    form_->labelAppPublisherValueClick();
+    EXPECT_TRUE(opened_.empty());
+
+    // Plain look; version and size labels open the address of a linked entry only.
+    select("Falcon Tools");
+    EXPECT_FALSE(at("labelAppPublisherValue").linkLook());
+    select("Contoso Studio");
+    PostMessageW(form_->handle(), WM_COMMAND, MAKEWPARAM(0, STN_CLICKED),
+                 reinterpret_cast<LPARAM>(at("labelAppSizeValue").handle()));
+    pump();
+    EXPECT_EQ(opened_, (std::vector<std::string>{"https://www.contoso.example/"}));
+
+    // The entry vanished after the list was built.
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, entryPath(L"Falcon").c_str());
+    select("Falcon Tools");
+    EXPECT_EQ(at("labelRegKeyValue").caption(), "Falcon");
+    EXPECT_EQ(at("labelAppPublisherValue").caption(), "");
+    EXPECT_TRUE(at("buttonUninstall").enabled());
+    EXPECT_FALSE(at("menuUninstall").enabled());
+    EXPECT_EQ(at("menuUninstallQuiet").shortcut(), "Del");
+
+    // No selection: the pane is cleared, the current key stays.
+    form_->rows().setSelectedIndex(-1);
+    form_->appListBoxClick();
+    EXPECT_EQ(at("labelRegKeyValue").caption(), "");
+    EXPECT_EQ(at("appIcon").icon(), nullptr);
+    EXPECT_FALSE(at("buttonUninstall").enabled());
+    EXPECT_EQ(form_->currentKey, "Falcon");
+}
+
+TEST_F(MainWindowTest, BadIntegersStopThePaneWhereTheyAre)
+{
+    select("Contoso Studio");
+    const HICON contosoIcon = at("appIcon").icon();
+    setString(entryPath(L"Falcon"), L"EstimatedSize", L"12a");
+    select("Falcon Tools");
+    EXPECT_EQ(errors_, (std::vector<std::string>{"'12a' is not a valid integer value."}));
+    EXPECT_EQ(at("labelRegKeyValue").caption(), "Falcon");
+    EXPECT_EQ(at("labelAppSizeValue").caption(), "1.50 Mo"); // kept from before
+    EXPECT_EQ(at("appIcon").icon(), contosoIcon);
+
+    errors_.clear();
+    setString(entryPath(L"Falcon"), L"EstimatedSize", L"2048");
+    setString(entryPath(L"Falcon"), L"DisplayIcon", L"C:\\windows\\notepad.exe,");
+    select("Falcon Tools");
+    EXPECT_EQ(errors_, (std::vector<std::string>{"'' is not a valid integer value."}));
+    EXPECT_EQ(at("labelAppSizeValue").caption(), "2.00 Mo");
+    EXPECT_EQ(at("appIcon").icon(), contosoIcon);
+    EXPECT_TRUE(IsWindow(form_->handle())); // the program goes on
+}
+
+TEST_F(MainWindowTest, FilterKeysEscapeAndOrdinaryKeys)
+{
+    SetFocus(at("editFilter").handle());
+    key('F');
+    key('A');
+    key('B');
+    EXPECT_EQ(at("editFilter").caption(), "fab");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Fabrikam Reader"}));
+    EXPECT_EQ(at("statusBar").caption(), "1 items");
+
+    // Shift alone rebuilds the list too: the registry is read afresh.
+    addEntry(L"Fable", L"Fable Writer", L"fable.exe");
+    key(VK_SHIFT);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Fable Writer", "Fabrikam Reader"}));
+
+    // Del, F2 and F5 are the box's own keys here.
+    SendMessageW(at("editFilter").handle(), EM_SETSEL, 0, 0);
+    key(VK_DELETE);
+    EXPECT_EQ(at("editFilter").caption(), "ab");
+    key(VK_F5);
+    EXPECT_EQ(at("editFilter").caption(), "ab");
+
+    key(VK_ESCAPE);
+    EXPECT_EQ(at("editFilter").caption(), "");
+    EXPECT_EQ(rows().size(), 5u);
+}
+
+TEST_F(MainWindowTest, ShortcutsActOnlyWhileTheListHasTheFocus)
+{
+    std::vector<std::string> ran;
+    for (const char* name : {"menuUninstall", "menuUninstallQuiet", "menuRename", "menuExportList",
+                             "mainMenuExportList"})
+        at(name).onClick = [&ran](forms::Component& sender) { ran.push_back(sender.name()); };
+
+    SetFocus(at("appListBox").handle());
+    select("Contoso Studio");
+    key(VK_DELETE);
+    key(VK_F2);
+    holdControl(true);
+    key('S');
+    holdControl(false);
+    EXPECT_EQ(ran, (std::vector<std::string>{"menuUninstall", "menuRename", "menuExportList"}));
+
+    ran.clear();
+    select("Fabrikam Reader"); // no UninstallString: Del belongs to the quiet item
+    key(VK_DELETE);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, entryPath(L"Falcon").c_str());
+    select("Falcon Tools"); // gone: Del is on the quiet item, which is disabled, and does nothing
+    key(VK_DELETE);
+    EXPECT_EQ(ran, (std::vector<std::string>{"menuUninstallQuiet"}));
+
+    ran.clear();
+    SetFocus(at("editFilter").handle());
+    key(VK_F2);
+    holdControl(true);
+    key('S');
+    holdControl(false);
+    EXPECT_EQ(ran, (std::vector<std::string>{"mainMenuExportList"}));
+
+    // F5 with the list focused reads the registry again.
+    addEntry(L"Fresh", L"Fresh Entry", L"fresh.exe");
+    SetFocus(at("appListBox").handle());
+    key(VK_F5);
+    EXPECT_NE(rowOf("Fresh Entry"), -1);
+}
+
+TEST_F(MainWindowTest, EnterGoesToTheFocusedButtonOrTheFirstEnabledDefaultButton)
+{
+    std::vector<std::string> clicked;
+    for (const char* name : {"buttonUninstall", "buttonModify", "buttonComponents"})
+        at(name).onClick = [&clicked](forms::Component& sender) { clicked.push_back(sender.name()); };
+
+    SetFocus(at("buttonComponents").handle());
+    key(VK_RETURN);
+    SetFocus(at("appListBox").handle());
+    key(VK_RETURN); // nothing selected, both default buttons disabled
+    select("Contoso Studio");
+    key(VK_RETURN);
+    SetFocus(at("editFilter").handle());
+    key(VK_RETURN);
+    EXPECT_EQ(clicked, (std::vector<std::string>{"buttonComponents", "buttonUninstall", "buttonUninstall"}));
+
+    // No row selected, Modify still enabled from the last selection.
+    clicked.clear();
+    form_->rows().setSelectedIndex(-1);
+    form_->initializeItems();
+    key(VK_RETURN);
+    EXPECT_EQ(clicked, (std::vector<std::string>{"buttonModify"}));
+
+    clicked.clear();
+    SetFocus(at("buttonComponents").handle());
+    key(VK_ESCAPE); // the window has no cancel button
+    EXPECT_TRUE(clicked.empty());
+    EXPECT_TRUE(IsWindowVisible(form_->handle()));
+}
+
+TEST_F(MainWindowTest, TypeAheadSelectsByPrefix)
+{
+    SetFocus(at("appListBox").handle());
+    key('F');
+    EXPECT_EQ(form_->currentKey, "Fabrikam");
+    key('A');
+    key('L');
+    EXPECT_EQ(form_->currentKey, "Falcon");
+    key(VK_BACK);
+    key(VK_BACK);
+    EXPECT_EQ(form_->currentKey, "Fabrikam");
+    key(VK_BACK);
+    EXPECT_EQ(form_->rows().selectedIndex(), 0); // an emptied prefix selects the first row
+    Sleep(600);
+    key('L'); // a new prefix after the pause
+    EXPECT_EQ(form_->currentKey, "kb2");
+}
+
+TEST_F(MainWindowTest, HotfixToggleFromEitherMenu)
+{
+    PostMessageW(form_->handle(), WM_COMMAND, at("menuHideHotfixes").commandId(), 0);
+    pump();
+    EXPECT_FALSE(form_->settings.hideHotfixes);
+    EXPECT_FALSE(menuChecked("menuHideHotfixes"));
+    EXPECT_FALSE(menuChecked("mainMenuHideHotfixes"));
+    EXPECT_NE(rowOf("Security Update for Windows (KB5001234)"), -1);
+    EXPECT_EQ(at("statusBar").caption(), "5 items (with 1 hotfixes)");
+
+    PostMessageW(form_->handle(), WM_COMMAND, at("mainMenuHideHotfixes").commandId(), 0);
+    pump();
+    EXPECT_TRUE(form_->settings.hideHotfixes);
+    EXPECT_TRUE(menuChecked("menuHideHotfixes"));
+    EXPECT_TRUE(menuChecked("mainMenuHideHotfixes"));
+    EXPECT_EQ(at("statusBar").caption(), "4 items");
+}
+
+TEST_F(MainWindowTest, MinimumSizeAndAnchors)
+{
+    RECT frame;
+    GetWindowRect(form_->handle(), &frame);
+    EXPECT_EQ(frame.right - frame.left, 500);
+    SetWindowPos(form_->handle(), nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+    GetWindowRect(form_->handle(), &frame);
+    EXPECT_EQ(frame.right - frame.left, 500);
+    EXPECT_EQ(frame.bottom - frame.top, 450);
+
+    SetWindowPos(form_->handle(), nullptr, 0, 0, 600, 574, SWP_NOMOVE | SWP_NOZORDER);
+    auto rectOf = [&](const char* name) {
+        RECT rect;
+        GetWindowRect(at(name).handle(), &rect);
+        MapWindowPoints(nullptr, form_->handle(), reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    };
+    RECT client;
+    GetClientRect(form_->handle(), &client);
+    const int dx = client.right - 492, dy = client.bottom - 428;
+    EXPECT_EQ(dx, 100);
+    EXPECT_EQ(rectOf("appListBox").right - rectOf("appListBox").left, 378 + dx);
+    EXPECT_EQ(rectOf("appListBox").bottom - rectOf("appListBox").top, 253 + dy);
+    EXPECT_EQ(rectOf("editFilter").right - rectOf("editFilter").left, 320 + dx);
+    EXPECT_EQ(rectOf("editFilter").top, 269 + dy);
+    EXPECT_EQ(rectOf("buttonUninstall").left, 394 + dx);
+    EXPECT_EQ(rectOf("buttonUninstall").top, 8);
+    EXPECT_EQ(rectOf("boxIcon").top, 231 + dy);
+    EXPECT_EQ(rectOf("boxInformation").right - rectOf("boxInformation").left, 476 + dx);
+    EXPECT_EQ(rectOf("boxInformation").bottom - rectOf("boxInformation").top, 90); // keeps its height
+    EXPECT_EQ(rectOf("labelAppSizeValue").right - rectOf("labelAppSizeValue").left, 366 + dx);
+}
+
+TEST_F(MainWindowTest, RowColours)
+{
+    form_->rows().setSelectedIndex(-1);
+    // Draws row `index` into a memory bitmap and tells which colours its text used.
+    auto coloursOf = [&](const std::string& text, bool selected) {
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 13);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_LISTBOX;
+        item.CtlID = GetDlgCtrlID(at("appListBox").handle());
+        item.itemID = static_cast<UINT>(rowOf(text));
+        item.itemAction = ODA_DRAWENTIRE;
+        item.itemState = selected ? ODS_SELECTED : 0;
+        item.hwndItem = at("appListBox").handle();
+        item.hDC = dc;
+        item.rcItem = {0, 0, 300, 13};
+        SendMessageW(form_->handle(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+        std::set<COLORREF> colours;
+        for (int x = 0; x < 300; ++x)
+            for (int y = 0; y < 13; ++y) colours.insert(GetPixel(dc, x, y));
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        return colours;
+    };
+    PostMessageW(form_->handle(), WM_COMMAND, at("menuHideHotfixes").commandId(), 0); // show hotfixes
+    pump();
+    const COLORREF darkRed = RGB(153, 0, 0), white = RGB(255, 255, 255);
+    const auto hotfix = coloursOf("Security Update for Windows (KB5001234)", false);
+    EXPECT_TRUE(hotfix.count(darkRed));
+    EXPECT_TRUE(hotfix.count(GetSysColor(COLOR_WINDOW)));
+    const auto lowercase = coloursOf("Lowercase kb tool", false);
+    EXPECT_FALSE(lowercase.count(darkRed));
+    EXPECT_TRUE(lowercase.count(GetSysColor(COLOR_WINDOWTEXT)));
+    const auto selected = coloursOf("Security Update for Windows (KB5001234)", true);
+    EXPECT_FALSE(selected.count(darkRed));
+    EXPECT_TRUE(selected.count(white));
+    EXPECT_TRUE(selected.count(GetSysColor(COLOR_HIGHLIGHT)));
+}
+
+TEST_F(MainWindowTest, MouseActivationAndCloseRequestsEndTheWait)
+{
+    form_->waitingForUninstall = true;
+    SendMessageW(form_->handle(), WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(form_->handle()),
+                 MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    EXPECT_FALSE(form_->waitingForUninstall);
+    form_->waitingForUninstall = true;
+    ASSERT_TRUE(form_->onCloseQuery);
+    EXPECT_TRUE(form_->onCloseQuery()); // never refused
+    EXPECT_FALSE(form_->waitingForUninstall);
+}
