@@ -1,0 +1,256 @@
+// The real program, started as a process on a seeded registry, found by its
+// title and read back from outside through its windows.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../win32/testRegistry.h"
+
+using namespace testreg;
+
+namespace {
+
+// The build puts the program's Unix path here; Wine sees it on drive Z:.
+std::wstring windowsPath(const std::string& unixPath)
+{
+    std::wstring path = L"Z:" + wide(unixPath);
+    for (auto& c : path)
+        if (c == L'/') c = L'\\';
+    return path;
+}
+
+std::wstring windowText(HWND window)
+{
+    wchar_t text[512] = {};
+    SendMessageW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+std::wstring className(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+std::vector<HWND> children(HWND parent)
+{
+    std::vector<HWND> found;
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM list) {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::vector<HWND> mainWindows()
+{
+    std::vector<HWND> found;
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"VarnoletForm", L"Varnolet"); window;
+         window = FindWindowExW(nullptr, window, L"VarnoletForm", L"Varnolet"))
+        found.push_back(window);
+    return found;
+}
+
+// The program in a folder of its own, so that its settings file is its own.
+class ProgramTest : public RegistryTest {
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        if (IsSkipped()) return;
+        folder_ = windowsPath(VARNOLET_E2E_FOLDER) + L"\\";
+        CreateDirectoryW(folder_.c_str(), nullptr);
+        program_ = folder_ + L"varnolet.exe";
+        ASSERT_TRUE(CopyFileW(windowsPath(VARNOLET_EXE).c_str(), program_.c_str(), FALSE));
+        DeleteFileW((folder_ + L"varnolet.settings").c_str());
+    }
+    void TearDown() override
+    {
+        for (HWND window : mainWindows()) PostMessageW(window, WM_CLOSE, 0, 0);
+        for (auto& process : processes_) {
+            WaitForSingleObject(process.hProcess, 10000);
+            CloseHandle(process.hProcess);
+            CloseHandle(process.hThread);
+        }
+    }
+
+    PROCESS_INFORMATION start()
+    {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        std::wstring commandLine = L"\"" + program_ + L"\"";
+        EXPECT_TRUE(CreateProcessW(program_.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   folder_.c_str(), &startup, &process));
+        processes_.push_back(process);
+        return process;
+    }
+
+    // The main window once it is shown with its list built.
+    HWND waitForMainWindow()
+    {
+        for (int i = 0; i < 400; ++i) {
+            auto windows = mainWindows();
+            if (!windows.empty() && IsWindowVisible(windows[0]) && !windowText(child(windows[0], L"msctls_statusbar32")).empty())
+                return windows[0];
+            Sleep(50);
+        }
+        return nullptr;
+    }
+
+    static HWND child(HWND window, const wchar_t* wantedClass)
+    {
+        for (HWND c : children(window))
+            if (_wcsicmp(className(c).c_str(), wantedClass) == 0) return c;
+        return nullptr;
+    }
+
+    // The value label beside a row label of the information box.
+    static std::wstring valueBeside(HWND window, const wchar_t* rowCaption)
+    {
+        RECT row{};
+        for (HWND c : children(window))
+            if (windowText(c) == rowCaption) GetWindowRect(c, &row);
+        for (HWND c : children(window)) {
+            RECT rect;
+            GetWindowRect(c, &rect);
+            if (rect.top == row.top && rect.left > row.right && className(c) == L"Static") return windowText(c);
+        }
+        return L"<none>";
+    }
+
+    static std::vector<std::wstring> rows(HWND list)
+    {
+        std::vector<std::wstring> texts;
+        const auto count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            wchar_t text[512] = {};
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            texts.push_back(text);
+        }
+        return texts;
+    }
+
+    void saveScreenshot(HWND window, const std::wstring& name)
+    {
+        RECT rect;
+        GetWindowRect(window, &rect);
+        const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+        BITMAPINFOHEADER header{sizeof header, width, -height, 1, 24, BI_RGB};
+        const int stride = (width * 3 + 3) & ~3;
+        std::vector<char> pixels(static_cast<size_t>(stride * height));
+        GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), reinterpret_cast<BITMAPINFO*>(&header),
+                  DIB_RGB_COLORS);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+
+        const std::wstring folder = windowsPath(VARNOLET_SCREENSHOT_FOLDER);
+        CreateDirectoryW(folder.c_str(), nullptr);
+        std::ofstream file(std::filesystem::path(folder + L"\\" + name), std::ios::binary);
+        BITMAPFILEHEADER fileHeader{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof header + pixels.size()),
+                                    0, 0, sizeof(BITMAPFILEHEADER) + sizeof header};
+        file.write(reinterpret_cast<const char*>(&fileHeader), sizeof fileHeader);
+        file.write(reinterpret_cast<const char*>(&header), sizeof header);
+        file.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+    }
+
+    std::wstring folder_, program_;
+    std::vector<PROCESS_INFORMATION> processes_;
+};
+
+DWORD exitCodeOf(const PROCESS_INFORMATION& process, DWORD timeout)
+{
+    if (WaitForSingleObject(process.hProcess, timeout) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process.hProcess, &code);
+    return code;
+}
+
+} // namespace
+
+TEST_F(ProgramTest, ShowsTheListAndDetailsRunsOnceAndSavesItsSettings)
+{
+    addEntry(L"Contoso", L"Contoso Studio", L"C:\\Contoso\\uninst.exe");
+    setString(entryPath(L"Contoso"), L"DisplayVersion", L"4.2.1");
+    setString(entryPath(L"Contoso"), L"Publisher", L"Contoso Ltd.");
+    setDword(entryPath(L"Contoso"), L"EstimatedSize", 76800);
+    setString(entryPath(L"Contoso"), L"DisplayIcon", L"C:\\windows\\notepad.exe,0");
+    addEntry(L"{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}", L"Entry name", L"MsiExec.exe /X{1A2B3C4D}");
+    setString(productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"), L"DisplayName", L"Northwind Suite");
+    addEntry(L"KB5001234", L"Security Update for Windows (KB5001234)", L"wusa.exe");
+    addEntry(L"Quiet", L"Tailspin Quiet", L"", L"tailspin.exe /S");
+
+    const auto first = start();
+    HWND window = waitForMainWindow();
+    ASSERT_NE(window, nullptr) << "the main window never showed its list";
+    HWND list = child(window, L"ListBox");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(rows(list), (std::vector<std::wstring>{L"Contoso Studio", L"Northwind Suite", L"Tailspin Quiet"}));
+    EXPECT_EQ(windowText(child(window, L"msctls_statusbar32")), L"3 items");
+
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    EXPECT_EQ(valueBeside(window, L"Registry key :"), L"Contoso");
+    EXPECT_EQ(valueBeside(window, L"Version :"), L"4.2.1");
+    EXPECT_EQ(valueBeside(window, L"Publisher :"), L"Contoso Ltd.");
+    EXPECT_EQ(valueBeside(window, L"Estimated size :"), L"75.00 Mo");
+    Sleep(300);
+    UpdateWindow(window);
+    saveScreenshot(window, L"e2e-main-window.bmp");
+
+    // A second start brings the first one forward and ends at once.
+    ShowWindow(window, SW_MINIMIZE);
+    const auto second = start();
+    EXPECT_EQ(exitCodeOf(second, 20000), 0u);
+    EXPECT_EQ(mainWindows().size(), 1u);
+    for (int i = 0; i < 100 && IsIconic(window); ++i) Sleep(50);
+    EXPECT_FALSE(IsIconic(window));
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(exitCodeOf(first, 0), static_cast<DWORD>(STILL_ACTIVE));
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(exitCodeOf(first, 20000), 0u);
+    std::ifstream settings(std::filesystem::path(folder_ + L"varnolet.settings"));
+    std::stringstream text;
+    text << settings.rdbuf();
+    EXPECT_NE(text.str().find("[options]"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("language=english.lng"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("hideHotfixes=1"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("left=-1"), std::string::npos) << text.str();
+}
+
+TEST_F(ProgramTest, StartsWithAThousandEntries)
+{
+    for (int i = 0; i < 1000; ++i)
+        addEntry(L"Entry" + std::to_wstring(i), L"Program " + std::to_wstring(i), L"uninstall.exe");
+    const auto started = std::chrono::steady_clock::now();
+    const auto process = start();
+    HWND window = waitForMainWindow();
+    const auto elapsed =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(windowText(child(window, L"msctls_statusbar32")), L"1000 items");
+    std::printf("start-up to a shown, filled window with 1,000 entries: %.0f ms\n", elapsed);
+    RecordProperty("startupMilliseconds", static_cast<int>(elapsed));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(exitCodeOf(process, 20000), 0u);
+}
