@@ -5,3 +5,10 @@ set -e
 wine="$1"
 "$wine" wineboot --init
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+# Debian's Wine does not load the fonts of fonts-wine by itself (Tahoma,
+# Marlett for the caption buttons); linked into the prefix, they load.
+prefix="${WINEPREFIX:-$HOME/.wine}"
+for font in /usr/share/wine/fonts/*.ttf; do
+  [ -f "$font" ] && ln -sf "$font" "$prefix/drive_c/windows/Fonts/"
+done
+exit 0

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # the variables are for the scripts that source this
 # Sourced by the scripts that start Windows programs under Wine: where Debian's
 # wine64 package puts its programs, and the quiet settings they all use.
 # Debian's wine64 does not put wine64 on PATH without the wine package.
