@@ -868,6 +868,20 @@ LRESULT Form::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEACTIVATE:
         if (onMouseActivate) onMouseActivate();
         break;
+    case WM_ACTIVATE:
+        // The focus comes back to the control that had it, or goes to the
+        // first visible, enabled tab stop.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(handle_, focus)) savedFocus_ = focus;
+        } else if (!IsIconic(handle_)) {
+            HWND target = savedFocus_ && IsWindow(savedFocus_) && IsWindowEnabled(savedFocus_) &&
+                                  IsWindowVisible(savedFocus_)
+                              ? savedFocus_
+                              : GetNextDlgTabItem(handle_, nullptr, FALSE);
+            if (target) SetFocus(target);
+        }
+        return 0;
     case WM_SIZE:
         if (wParam != SIZE_MINIMIZED) layout(LOWORD(lParam), HIWORD(lParam));
         return 0;

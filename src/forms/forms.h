@@ -238,6 +238,7 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     UINT nextCommandId_ = 100;
     HWND tooltip_ = nullptr;
+    HWND savedFocus_ = nullptr;
 };
 
 // The application: its hidden window (the rendezvous of instances), title,

@@ -14,6 +14,11 @@ using namespace testreg;
 
 namespace {
 
+void CALLBACK closeMenu(HWND, UINT, UINT_PTR, DWORD)
+{
+    EndMenu();
+}
+
 void pump()
 {
     forms::Application::instance().processMessages();
@@ -124,6 +129,37 @@ TEST_F(MainWindowTest, StartsWithTheListBuiltAndTheEntryCommandsOff)
     EXPECT_EQ(at("labelRegKeyValue").hint(), "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
     EXPECT_EQ(at("menuUninstall").shortcut(), "Del");
     EXPECT_TRUE(errors_.empty());
+    // The entry buttons are disabled and group boxes are no tab stops.
+    EXPECT_EQ(GetFocus(), at("buttonComponents").handle());
+}
+
+TEST_F(MainWindowTest, RightClickSelectsTheRowUnderThePointerFirst)
+{
+    RECT row;
+    SendMessageW(at("appListBox").handle(), LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row));
+    MapWindowPoints(at("appListBox").handle(), nullptr, reinterpret_cast<POINT*>(&row), 2);
+    SetCursorPos(row.left + 10, row.top + 5);
+    INPUT press{};
+    press.type = INPUT_MOUSE;
+    press.mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    SendInput(1, &press, sizeof press);
+    pump();
+    at("appListBox").onContextPopup(at("appListBox"));
+    // The release opens the real popup menu; a timer closes it again.
+    const UINT_PTR closer = SetTimer(nullptr, 0, 300, closeMenu);
+    press.mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(1, &press, sizeof press);
+    pump();
+    KillTimer(nullptr, closer);
+    EXPECT_EQ(form_->rows().selectedIndex(), 2);
+    EXPECT_EQ(form_->currentKey, "Falcon");
+    EXPECT_TRUE(at("buttonUninstall").enabled());
+
+    // From the keyboard (no right button since the last query), the selection stays.
+    GetAsyncKeyState(VK_RBUTTON);
+    SetCursorPos(row.left + 10, row.top - 8);
+    at("appListBox").onContextPopup(at("appListBox"));
+    EXPECT_EQ(form_->rows().selectedIndex(), 2);
 }
 
 TEST_F(MainWindowTest, SelectionFillsThePaneAndEnablesWhatTheEntrySupports)
