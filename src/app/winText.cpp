@@ -30,3 +30,20 @@ std::string ansiToUtf8(std::string_view ansi)
     MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), length);
     return toUtf8(wide);
 }
+
+WideArgument::WideArgument(std::string_view utf8)
+{
+    short_[0] = L'\0';
+    if (utf8.empty()) return;
+    const int capacity = static_cast<int>(sizeof short_ / sizeof short_[0]) - 1;
+    const int length = utf8.size() <= static_cast<size_t>(capacity)
+                           ? MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), short_,
+                                                 capacity)
+                           : 0;
+    if (length > 0) {
+        short_[length] = L'\0';
+        return;
+    }
+    long_ = toWide(utf8);
+    if (long_.empty()) short_[0] = L'\0';
+}

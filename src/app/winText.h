@@ -9,3 +9,16 @@ std::wstring toWide(std::string_view utf8);
 std::string toUtf8(std::wstring_view wide);
 // Bytes in the system's ANSI code page (one byte, one character) to UTF-8.
 std::string ansiToUtf8(std::string_view ansi);
+
+// A UTF-8 text as a NUL-terminated wide string for one call, on the stack
+// when it is short: registry paths and value names are converted on every
+// read, and the refresh makes several per entry.
+class WideArgument {
+public:
+    explicit WideArgument(std::string_view utf8);
+    const wchar_t* c_str() const { return long_.empty() ? short_ : long_.c_str(); }
+
+private:
+    wchar_t short_[264];
+    std::wstring long_;
+};

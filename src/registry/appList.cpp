@@ -122,7 +122,8 @@ void generateAppList(SortedRows& rows, std::vector<std::string>& keyList, const 
             int hotfixCount = 0;
 
             for (const auto& keyName : keyNames) {
-                std::string name, uninstall, quietUninstall;
+                std::string name;
+                bool hasUninstall = false, hasQuietUninstall = false;
                 bool fromProductKey = false;
                 const std::string packed = packProductCode(keyName);
                 if (!packed.empty() && products.mayHave(packed) &&
@@ -133,15 +134,15 @@ void generateAppList(SortedRows& rows, std::vector<std::string>& keyList, const 
                 }
                 if (registry.openKeyReadOnly(entryKeyPath(keyName))) {
                     if (!fromProductKey) name = registry.readString("DisplayName");
-                    uninstall = registry.readString("UninstallString");
-                    quietUninstall = registry.readString("QuietUninstallString");
+                    hasUninstall = registry.hasString("UninstallString");
+                    hasQuietUninstall = registry.hasString("QuietUninstallString");
                     if (name.empty() && fromProductKey) name = registry.readString("DisplayName");
                     if (name.empty()) name = registry.readString("QuietDisplayName");
                     registry.closeKey();
                 }
                 if (name.empty()) name = keyName;
 
-                if (uninstall.empty() && quietUninstall.empty()) continue;
+                if (!hasUninstall && !hasQuietUninstall) continue;
                 const bool hotfix = isHotfixName(name);
                 if (hotfix) ++hotfixCount;
                 if (hotfix && inputs.hideHotfixes) continue;

@@ -37,7 +37,7 @@ LONG RegistryAccessor::open(std::string_view path, REGSAM rights, bool create, H
 {
     const bool absolute = !path.empty() && path.front() == '\\';
     HKEY base = (absolute || current_ == nullptr) ? root_ : current_;
-    const std::wstring subKey = toWide(absolute ? path.substr(1) : path);
+    const WideArgument subKey(absolute ? path.substr(1) : path);
     *key = nullptr;
     if (create) {
         return counted(
@@ -109,7 +109,7 @@ bool RegistryAccessor::queryValue(std::string_view name, RawValue& value)
     value.size_ = 0;
     value.heap_.clear();
     if (current_ == nullptr) return false;
-    const std::wstring wideName = toWide(name);
+    const WideArgument wideName(name);
     DWORD size = sizeof value.inline_;
     LONG result = counted(RegQueryValueExW(current_, wideName.c_str(), nullptr, &value.type_, value.inline_, &size));
     while (result == ERROR_MORE_DATA) {
@@ -129,7 +129,7 @@ bool RegistryAccessor::queryValue(std::string_view name, RawValue& value)
 bool RegistryAccessor::valueExists(std::string_view name)
 {
     if (current_ == nullptr) return false;
-    return counted(RegQueryValueExW(current_, toWide(name).c_str(), nullptr, nullptr, nullptr, nullptr)) ==
+    return counted(RegQueryValueExW(current_, WideArgument(name).c_str(), nullptr, nullptr, nullptr, nullptr)) ==
            ERROR_SUCCESS;
 }
 
@@ -137,7 +137,7 @@ RegDataType RegistryAccessor::getDataType(std::string_view name)
 {
     DWORD type = REG_NONE;
     if (current_ == nullptr ||
-        counted(RegQueryValueExW(current_, toWide(name).c_str(), nullptr, &type, nullptr, nullptr)) != ERROR_SUCCESS)
+        counted(RegQueryValueExW(current_, WideArgument(name).c_str(), nullptr, &type, nullptr, nullptr)) != ERROR_SUCCESS)
         return RegDataType::unknown;
     switch (type) {
     case REG_SZ: return RegDataType::string;
@@ -152,7 +152,7 @@ int RegistryAccessor::getDataSize(std::string_view name)
 {
     DWORD size = 0;
     if (current_ == nullptr ||
-        counted(RegQueryValueExW(current_, toWide(name).c_str(), nullptr, nullptr, nullptr, &size)) != ERROR_SUCCESS)
+        counted(RegQueryValueExW(current_, WideArgument(name).c_str(), nullptr, nullptr, nullptr, &size)) != ERROR_SUCCESS)
         return -1;
     return static_cast<int>(size);
 }
@@ -172,13 +172,23 @@ std::string RegistryAccessor::readString(std::string_view name)
     return stringOf(name, value);
 }
 
+bool RegistryAccessor::hasString(std::string_view name)
+{
+    RawValue value;
+    queryValue(name, value);
+    if (!value.found() || value.size() == 0) return false;
+    if (value.type() != REG_SZ && value.type() != REG_EXPAND_SZ)
+        throw AppError(formatMessage(msgInvalidDataType, name));
+    return value.size() >= sizeof(wchar_t) && (value.data()[0] != 0 || value.data()[1] != 0);
+}
+
 std::int32_t RegistryAccessor::readInteger(std::string_view name)
 {
     std::int32_t result = 0;
     DWORD type = REG_NONE;
     DWORD size = sizeof result;
     if (current_ == nullptr ||
-        counted(RegQueryValueExW(current_, toWide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&result),
+        counted(RegQueryValueExW(current_, WideArgument(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&result),
                                  &size)) != ERROR_SUCCESS)
         throw AppError(formatMessage(msgGetDataFailed, name));
     if (type != REG_DWORD) throw AppError(formatMessage(msgInvalidDataType, name));
@@ -197,7 +207,7 @@ void RegistryAccessor::writeString(std::string_view name, std::string_view text)
     const std::wstring wide = toWide(text);
     const DWORD bytes = static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t));
     if (current_ == nullptr ||
-        counted(RegSetValueExW(current_, toWide(name).c_str(), 0, REG_SZ,
+        counted(RegSetValueExW(current_, WideArgument(name).c_str(), 0, REG_SZ,
                                reinterpret_cast<const BYTE*>(wide.c_str()), bytes)) != ERROR_SUCCESS)
         throw AppError(formatMessage(msgSetDataFailed, name));
 }

@@ -65,6 +65,9 @@ public:
     // Missing or empty: empty text. Another type than REG_SZ/REG_EXPAND_SZ
     // raises "Invalid data type for '%s'". Characters up to the first NUL.
     std::string readString(std::string_view name);
+    // Whether readString would give a non-empty text, with the same type
+    // check, without making the text.
+    bool hasString(std::string_view name);
     // A REG_DWORD as signed integer; a failed query raises "Failed to get
     // data for '%s'", another type "Invalid data type for '%s'".
     std::int32_t readInteger(std::string_view name);
