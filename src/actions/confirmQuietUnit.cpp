@@ -3,8 +3,10 @@
 #include "ui/mainUnit.h"
 
 TconfirmQuietForm::TconfirmQuietForm(TmainForm& mainForm)
-    : forms::Form(forms::FormDef{.name = "confirmQuietForm", .caption = "Confirmation", .clientWidth = 300, .clientHeight = 90}),
-      mainForm_(mainForm)
+    : YesNoDialog(mainForm, {.name = "confirmQuietForm",
+                             .caption = "Quiet uninstall",
+                             .labelName = "labelQuiet",
+                             .message = "WARNING : This is a quiet uninstall.\r\nAre you sure you want to do this ?"})
 {
-    mainForm_.updateLanguage(*this);
+    yesAction = [this](forms::Component& sender) { mainForm_.appUninstall(&sender, "QuietUninstallString"); };
 }

@@ -1,14 +1,9 @@
-// Asks before a quiet uninstall.
+// Asks before a quiet uninstall; Yes runs it and returns when its wait ends.
 #pragma once
 
-#include "forms/forms.h"
+#include "actions/yesNoDialog.h"
 
-class TmainForm;
-
-class TconfirmQuietForm : public forms::Form {
+class TconfirmQuietForm : public YesNoDialog {
 public:
     explicit TconfirmQuietForm(TmainForm& mainForm);
-
-private:
-    TmainForm& mainForm_;
 };

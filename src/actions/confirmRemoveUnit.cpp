@@ -3,8 +3,11 @@
 #include "ui/mainUnit.h"
 
 TconfirmRemoveForm::TconfirmRemoveForm(TmainForm& mainForm)
-    : forms::Form(forms::FormDef{.name = "confirmRemoveForm", .caption = "Confirmation", .clientWidth = 300, .clientHeight = 90}),
-      mainForm_(mainForm)
+    : YesNoDialog(mainForm,
+                  {.name = "confirmRemoveForm",
+                   .caption = "Remove key",
+                   .labelName = "labelRemove",
+                   .message = "This will not uninstall the application.\r\nAre you sure you want to do this  ?"})
 {
-    mainForm_.updateLanguage(*this);
+    yesAction = [this](forms::Component& sender) { mainForm_.appRemoveKey(&sender); };
 }

@@ -1,14 +1,9 @@
-// Asks before an entry is removed from the registry.
+// Asks before an entry's key is removed from the registry.
 #pragma once
 
-#include "forms/forms.h"
+#include "actions/yesNoDialog.h"
 
-class TmainForm;
-
-class TconfirmRemoveForm : public forms::Form {
+class TconfirmRemoveForm : public YesNoDialog {
 public:
     explicit TconfirmRemoveForm(TmainForm& mainForm);
-
-private:
-    TmainForm& mainForm_;
 };

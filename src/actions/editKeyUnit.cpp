@@ -1,10 +1,98 @@
 #include "actions/editKeyUnit.h"
 
+#include "registry/entryStore.h"
 #include "ui/mainUnit.h"
 
-TeditKeyForm::TeditKeyForm(TmainForm& mainForm)
-    : forms::Form(forms::FormDef{.name = "editKeyForm", .caption = "Edit", .clientWidth = 330, .clientHeight = 90}),
-      mainForm_(mainForm)
+using forms::Kind;
+
+namespace {
+
+forms::FormDef editKeyFormDef()
 {
+    forms::FormDef def;
+    def.name = "editKeyForm";
+    def.caption = "Edit key value";
+    def.clientWidth = 344;
+    def.clientHeight = 75;
+    def.dialog = true;
+    def.components = {
+        {.name = "editKey", .kind = Kind::edit, .left = 8, .top = 8, .width = 326, .height = 21, .tabOrder = 0},
+        {.name = "okEditKey", .kind = Kind::pushButton, .left = 96, .top = 40, .width = 75, .height = 25,
+         .caption = "&OK", .tabOrder = 1},
+        {.name = "cancelEditKey", .kind = Kind::pushButton, .left = 179, .top = 40, .width = 75, .height = 25,
+         .caption = "&Cancel", .tabOrder = 2},
+    };
+    return def;
+}
+
+} // namespace
+
+TeditKeyForm::TeditKeyForm(TmainForm& mainForm) : forms::Form(editKeyFormDef()), mainForm_(mainForm)
+{
+    auto& edit = *findComponent("editKey");
+    edit.onKeyPress = [this](forms::Component& sender, wchar_t& key) { editKeyKeyPress(sender, key); };
+    edit.onChange = [this](forms::Component& sender) { editKeyChange(sender); };
+    for (const char* name : {"okEditKey", "cancelEditKey"})
+        findComponent(name)->onKeyPress = [this](forms::Component& sender, wchar_t& key) {
+            echapKeyPress(sender, key);
+        };
+    findComponent("okEditKey")->onClick = [this](forms::Component& sender) { okEditKeyClick(&sender); };
+    findComponent("cancelEditKey")->onClick = [this](forms::Component& sender) { cancelEditKeyClick(&sender); };
+    onShow = [this] { formShow(); };
     mainForm_.updateLanguage(*this);
+}
+
+void TeditKeyForm::formShow()
+{
+    auto& edit = *findComponent("editKey");
+    const int row = mainForm_.rows().selectedIndex();
+    if (row < 0 || row >= static_cast<int>(mainForm_.keyList.size())) {
+        editKeyName.clear();
+    } else {
+        editKeyName = mainForm_.keyList[static_cast<size_t>(row)];
+        edit.setCaption(getKeyValue(editKeyName, mainForm_.editValueName));
+    }
+    findComponent("okEditKey")->setEnabled(!edit.caption().empty());
+    focusControl(edit);
+    SendMessageW(edit.handle(), EM_SETSEL, 0, -1);
+}
+
+void TeditKeyForm::okEditKeyClick(forms::Component*)
+{
+    const std::string text = findComponent("editKey")->caption();
+    if (editKeyName.empty() || text.empty()) return;
+    setKeyValue(editKeyName, mainForm_.editValueName, text);
+    mainForm_.generateAppList();
+    close();
+}
+
+void TeditKeyForm::cancelEditKeyClick(forms::Component*)
+{
+    editKeyName.clear();
+    findComponent("editKey")->setCaption("");
+    close();
+}
+
+void TeditKeyForm::editKeyKeyPress(forms::Component& sender, wchar_t& key)
+{
+    if (key == L'\r') {
+        key = 0;
+        okEditKeyClick(&sender);
+    } else if (key == 27) {
+        key = 0;
+        close();
+    }
+}
+
+void TeditKeyForm::echapKeyPress(forms::Component&, wchar_t& key)
+{
+    if (key == 27) {
+        key = 0;
+        close();
+    }
+}
+
+void TeditKeyForm::editKeyChange(forms::Component&)
+{
+    findComponent("okEditKey")->setEnabled(!findComponent("editKey")->caption().empty());
 }

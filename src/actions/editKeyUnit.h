@@ -1,5 +1,8 @@
-// The dialog that edits an entry's name or command line.
+// The dialog that edits one value of an entry: its display name or one of
+// its uninstall command lines.
 #pragma once
+
+#include <string>
 
 #include "forms/forms.h"
 
@@ -9,6 +12,17 @@ class TeditKeyForm : public forms::Form {
 public:
     explicit TeditKeyForm(TmainForm& mainForm);
 
+    // The entry being edited, taken from the highlighted row when the dialog opens.
+    std::string editKeyName;
+
+    void formShow();
+    void okEditKeyClick(forms::Component* sender = nullptr);
+    void cancelEditKeyClick(forms::Component* sender = nullptr);
+
 private:
+    void editKeyKeyPress(forms::Component& sender, wchar_t& key);
+    void echapKeyPress(forms::Component& sender, wchar_t& key);
+    void editKeyChange(forms::Component& sender);
+
     TmainForm& mainForm_;
 };

@@ -3,8 +3,12 @@
 #include "ui/mainUnit.h"
 
 TfileNotFoundForm::TfileNotFoundForm(TmainForm& mainForm)
-    : forms::Form(forms::FormDef{.name = "fileNotFoundForm", .caption = "File not found", .clientWidth = 300, .clientHeight = 90}),
-      mainForm_(mainForm)
+    : YesNoDialog(mainForm, {.name = "fileNotFoundForm",
+                             .caption = "File not found",
+                             .labelName = "labelNotFound",
+                             .message = "WARNING : Target file was not found.\r\n"
+                                        "Do you want to remove this key from application list ?",
+                             .clientWidth = 274})
 {
-    mainForm_.updateLanguage(*this);
+    yesAction = [this](forms::Component& sender) { mainForm_.appRemoveKey(&sender); };
 }

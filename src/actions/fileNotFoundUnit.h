@@ -1,14 +1,9 @@
-// Offers to remove an entry whose command cannot be started.
+// Shown when an entry's command cannot be started: offers to remove the entry.
 #pragma once
 
-#include "forms/forms.h"
+#include "actions/yesNoDialog.h"
 
-class TmainForm;
-
-class TfileNotFoundForm : public forms::Form {
+class TfileNotFoundForm : public YesNoDialog {
 public:
     explicit TfileNotFoundForm(TmainForm& mainForm);
-
-private:
-    TmainForm& mainForm_;
 };

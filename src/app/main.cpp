@@ -31,6 +31,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         TconfirmRemoveForm confirmRemoveForm(mainForm);
         TfileNotFoundForm fileNotFoundForm(mainForm);
         TaboutForm aboutForm(mainForm);
+        mainForm.editKeyForm = &editKeyForm;
+        mainForm.confirmQuietForm = &confirmQuietForm;
+        mainForm.confirmRemoveForm = &confirmRemoveForm;
+        mainForm.fileNotFoundForm = &fileNotFoundForm;
         application.run();
     }
     return 0;

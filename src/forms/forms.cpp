@@ -21,6 +21,15 @@ std::string& titleStore()
     return title;
 }
 
+std::function<void(Form&)>& modalHook()
+{
+    static std::function<void(Form&)> hook;
+    return hook;
+}
+
+// Posted to a modal window once it shows, to run the test hook.
+const UINT modalShownMessage = WM_APP + 7;
+
 std::function<void(const std::string&)>& errorSink()
 {
     static std::function<void(const std::string&)> sink;
@@ -112,6 +121,11 @@ std::string errorBoxText(std::string_view text)
     std::string result(text);
     if (!result.empty() && static_cast<unsigned char>(result.back()) > static_cast<unsigned char>('.')) result += '.';
     return result;
+}
+
+void setModalHook(std::function<void(Form& form)> hook)
+{
+    modalHook() = std::move(hook);
 }
 
 void showError(const std::string& text)
@@ -265,6 +279,35 @@ void Component::setIcon(HICON icon)
     icon_ = icon;
 }
 
+RECT Component::bounds() const
+{
+    RECT rect{};
+    if (!handle_) return rect;
+    GetWindowRect(handle_, &rect);
+    MapWindowPoints(nullptr, form_.handle(), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+void Component::setBounds(int left, int top, int width, int height)
+{
+    designRect_ = {left, top, left + width, top + height};
+    if (handle_) SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Component::autoSize()
+{
+    if (!handle_) return;
+    const std::wstring text = windowText(handle_);
+    HDC dc = GetDC(handle_);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(handle_, WM_GETFONT, 0, 0)));
+    RECT rect{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, DT_CALCRECT | DT_LEFT | DT_EXPANDTABS);
+    SelectObject(dc, old);
+    ReleaseDC(handle_, dc);
+    const RECT now = bounds();
+    setBounds(now.left, now.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
 // Puts a visible menu item into its menu, after the visible items that
 // stand before it in the table.
 void Component::insertMenuItem()
@@ -310,9 +353,10 @@ Form::Form(FormDef def, HWND owner) : def_(std::move(def))
     Application& application = Application::instance();
     const bool first = application.mainForm() == nullptr;
     if (!owner) owner = application.handle();
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU |
-                        (def_.sizeable ? (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX) : 0);
-    const DWORD exStyle = WS_EX_CONTROLPARENT | (first ? WS_EX_APPWINDOW : 0);
+    const DWORD style = def_.dialog ? (WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME)
+                                    : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU |
+                                          (def_.sizeable ? (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX) : 0);
+    const DWORD exStyle = WS_EX_CONTROLPARENT | (first ? WS_EX_APPWINDOW : 0) | (def_.dialog ? WS_EX_DLGMODALFRAME : 0);
     handle_ = CreateWindowExW(exStyle, formClassName, toWide(def_.caption).c_str(), style, CW_USEDEFAULT,
                               CW_USEDEFAULT, def_.clientWidth, def_.clientHeight, owner, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
@@ -577,6 +621,75 @@ void Form::hide()
     ShowWindow(handle_, SW_HIDE);
 }
 
+void Form::focusControl(Component& component)
+{
+    savedFocus_ = component.handle();
+    SetFocus(component.handle());
+}
+
+void Form::setOuterWidth(int width)
+{
+    RECT frame;
+    GetWindowRect(handle_, &frame);
+    SetWindowPos(handle_, nullptr, 0, 0, width, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::showModal()
+{
+    Application& application = Application::instance();
+    if (onShow) onShow();
+    if (!shownBefore_ && def_.dialog) {
+        // Centred over the main window the first time, with the width just set.
+        if (Form* main = application.mainForm(); main && main != this) {
+            RECT owner, own;
+            GetWindowRect(main->handle(), &owner);
+            GetWindowRect(handle_, &own);
+            const int width = own.right - own.left, height = own.bottom - own.top;
+            const int left = std::max(0L, owner.left + ((owner.right - owner.left) - width) / 2);
+            const int top = std::max(0L, owner.top + ((owner.bottom - owner.top) - height) / 2);
+            SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    shownBefore_ = true;
+
+    // Every other enabled window of the program waits for this one.
+    std::vector<HWND> disabled;
+    for (Form* other : application.forms())
+        if (other != this && IsWindowVisible(other->handle()) && IsWindowEnabled(other->handle())) {
+            EnableWindow(other->handle(), FALSE);
+            disabled.push_back(other->handle());
+        }
+    modal_ = true;
+    ShowWindow(handle_, SW_SHOW);
+    SetForegroundWindow(handle_);
+    if (modalHook()) PostMessageW(handle_, modalShownMessage, 0, 0);
+
+    MSG message;
+    while (modal_) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got <= 0) {
+            PostQuitMessage(got == 0 ? static_cast<int>(message.wParam) : 0);
+            break;
+        }
+        if (application.translate(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    modal_ = false;
+    for (HWND window : disabled) EnableWindow(window, TRUE);
+    ShowWindow(handle_, SW_HIDE);
+    if (!disabled.empty() && IsWindowVisible(disabled.front())) SetActiveWindow(disabled.front());
+}
+
+void Form::close()
+{
+    if (modal_)
+        modal_ = false;
+    else
+        hide();
+    PostMessageW(handle_, WM_NULL, 0, 0); // wakes the modal loop
+}
+
 bool Form::handleMessage(UINT, WPARAM, LPARAM, LRESULT&)
 {
     return false;
@@ -816,8 +929,12 @@ LRESULT Form::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
                              (kind == Kind::comboBox && code == CBN_SELCHANGE) ||
                              ((kind == Kind::label || kind == Kind::image) && code == STN_CLICKED);
         if (clicked) click(*component);
+        if ((kind == Kind::edit || kind == Kind::memo) && code == EN_CHANGE) click(*component, component->onChange);
         return 0;
     }
+    case modalShownMessage:
+        if (modalHook()) modalHook()(*this);
+        return 0;
     case WM_MEASUREITEM: {
         auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
         for (auto& component : components_)
@@ -888,7 +1005,7 @@ LRESULT Form::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         if (onCloseQuery && !onCloseQuery()) return 0;
         if (onClose) onClose();
-        hide();
+        close();
         if (Application::instance().mainForm() == this) Application::instance().terminate();
         return 0;
     default: break;
@@ -952,7 +1069,15 @@ bool Application::translate(MSG& message)
     if (!keyboard) return false;
     Form* form = formOf(message.hwnd);
     if (!form) return false;
-    if (form->preTranslate(message)) return true;
+    try {
+        if (form->preTranslate(message)) return true;
+    } catch (const std::exception& error) {
+        showError(error.what());
+        return true;
+    } catch (...) {
+        showError("Unknown error");
+        return true;
+    }
     return IsDialogMessageW(form->handle(), &message) != FALSE;
 }
 

@@ -81,6 +81,8 @@ struct ComponentDef {
     // Row height of an owner-drawn list box.
     int itemHeight = 0;
     Handler onClick;
+    // The text of an edit changed.
+    Handler onChange;
     KeyPressHandler onKeyPress;
     KeyUpHandler onKeyUp;
     DrawItemHandler onDrawItem;
@@ -97,6 +99,9 @@ struct FormDef {
     // The smallest outer size the user can give the window; 0 for none.
     int minWidth = 0;
     int minHeight = 0;
+    // A modal dialog: fixed dialog frame, only the close box; centred over
+    // the main window the first time it is shown, later where it was.
+    bool dialog = false;
     std::vector<ComponentDef> components;
 };
 
@@ -143,7 +148,14 @@ public:
     void setIcon(HICON icon);
     HICON icon() const { return icon_; }
 
+    // Position and size inside the window's client area.
+    RECT bounds() const;
+    void setBounds(int left, int top, int width, int height);
+    // Sizes a label to its text: the longest line's width, all lines' height.
+    void autoSize();
+
     Handler onClick;
+    Handler onChange;
     KeyPressHandler onKeyPress;
     KeyUpHandler onKeyUp;
     DrawItemHandler onDrawItem;
@@ -152,7 +164,7 @@ public:
 private:
     friend class Form;
     Component(Form& form, ComponentDef def)
-        : onClick(def.onClick), onKeyPress(def.onKeyPress), onKeyUp(def.onKeyUp), onDrawItem(def.onDrawItem),
+        : onClick(def.onClick), onChange(def.onChange), onKeyPress(def.onKeyPress), onKeyUp(def.onKeyUp), onDrawItem(def.onDrawItem),
           onContextPopup(def.onContextPopup), form_(form), def_(std::move(def))
     {
     }
@@ -197,6 +209,17 @@ public:
     void show();
     void hide();
 
+    // Shows the window modally: the other windows are disabled and a nested
+    // message loop runs until close() or the close box ends it.
+    void showModal();
+    // Ends the modal showing (or hides the window).
+    void close();
+    bool isModal() const { return modal_; }
+    // The outer width, frame included.
+    void setOuterWidth(int width);
+    // Gives a control the focus, now or when the window is next activated.
+    void focusControl(Component& component);
+
     // Keyboard handling before the message reaches its control: menu
     // shortcuts (a popup menu's only while its control has the focus),
     // Enter to the focused button or else the first enabled default button,
@@ -209,6 +232,8 @@ public:
     // Runs on every request to close; returning false keeps the window open.
     std::function<bool()> onCloseQuery;
     std::function<void()> onClose;
+    // Runs each time the window is about to appear.
+    std::function<void()> onShow;
 
     // The window's tooltip control, made when first needed.
     HWND tooltip();
@@ -239,7 +264,13 @@ private:
     UINT nextCommandId_ = 100;
     HWND tooltip_ = nullptr;
     HWND savedFocus_ = nullptr;
+    bool modal_ = false;
+    bool shownBefore_ = false;
 };
+
+// Tests act on a modal window once it shows (click a button, read it), as a
+// person would; the hook runs inside the modal loop.
+void setModalHook(std::function<void(Form& form)> hook);
 
 // The application: its hidden window (the rendezvous of instances), title,
 // message loop and the forms it routes keyboard messages to.
@@ -255,6 +286,9 @@ public:
     void addForm(Form& form);
     void removeForm(Form& form);
     Form* formOf(HWND window) const;
+    const std::vector<Form*>& forms() const { return forms_; }
+    // The program's keyboard handling for one message; true when consumed.
+    bool translate(MSG& message);
 
     // Runs the message loop until terminate() is asked for.
     void run();
@@ -264,7 +298,6 @@ public:
     bool terminated() const { return terminated_; }
 
 private:
-    bool translate(MSG& message);
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     HWND handle_ = nullptr;
     Form* mainForm_ = nullptr;

@@ -7,6 +7,7 @@
 #include "app/profileText.h"
 #include "app/shell.h"
 #include "app/winText.h"
+#include "actions/launcher.h"
 #include "registry/appList.h"
 #include "registry/entryRules.h"
 #include "registry/entryStore.h"
@@ -46,16 +47,16 @@ forms::FormDef mainFormDef(TmainForm& form)
          .anchors = left | right | bottom, .tabOrder = 10},
         {.name = "buttonUninstall", .kind = Kind::pushButton, .left = 394, .top = 8, .width = 90, .height = 25,
          .anchors = top | right, .caption = "&Uninstall", .tabOrder = 0, .enabled = false, .defaultButton = true,
-         .style = BS_MULTILINE, .onClick = later},
+         .style = BS_MULTILINE, .onClick = click(&TmainForm::uninstallClick)},
         {.name = "buttonModify", .kind = Kind::pushButton, .left = 394, .top = 41, .width = 90, .height = 25,
          .anchors = top | right, .caption = "&Modify", .tabOrder = 1, .enabled = false, .defaultButton = true,
-         .style = BS_MULTILINE, .onClick = later},
+         .style = BS_MULTILINE, .onClick = click(&TmainForm::modifyClick)},
         {.name = "buttonRename", .kind = Kind::pushButton, .left = 394, .top = 74, .width = 90, .height = 25,
          .anchors = top | right, .caption = "&Rename", .tabOrder = 2, .enabled = false, .style = BS_MULTILINE,
-         .onClick = later},
+         .onClick = click(&TmainForm::renameClick)},
         {.name = "buttonRemove", .kind = Kind::pushButton, .left = 394, .top = 107, .width = 90, .height = 25,
          .anchors = top | right, .caption = "Remove &entry", .tabOrder = 3, .enabled = false, .style = BS_MULTILINE,
-         .onClick = later},
+         .onClick = click(&TmainForm::removeClick)},
         {.name = "buttonComponents", .kind = Kind::pushButton, .left = 394, .top = 140, .width = 90, .height = 35,
          .anchors = top | right, .caption = "Windows components...", .tabOrder = 4, .style = BS_MULTILINE,
          .onClick = later},
@@ -111,20 +112,20 @@ forms::FormDef mainFormDef(TmainForm& form)
          .shortcut = "Ctrl+S", .onClick = later},
         {.name = "N1", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "-"},
         {.name = "menuUninstall", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "&Uninstall",
-         .enabled = false, .shortcut = "Del", .onClick = later},
+         .enabled = false, .shortcut = "Del", .onClick = click(&TmainForm::uninstallClick)},
         {.name = "menuUninstallQuiet", .kind = Kind::menuItem, .parent = "popupAppList",
-         .caption = "Unin&stall (quiet)", .enabled = false, .onClick = later},
+         .caption = "Unin&stall (quiet)", .enabled = false, .onClick = click(&TmainForm::uninstallClick)},
         {.name = "menuModify", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "&Modify",
-         .enabled = false, .onClick = later},
+         .enabled = false, .onClick = click(&TmainForm::modifyClick)},
         {.name = "menuRename", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "Re&name",
-         .enabled = false, .shortcut = "F2", .onClick = later},
+         .enabled = false, .shortcut = "F2", .onClick = click(&TmainForm::renameClick)},
         {.name = "menuRemove", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "Remove &entry",
-         .enabled = false, .onClick = later},
+         .enabled = false, .onClick = click(&TmainForm::removeClick)},
         {.name = "N2", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "-"},
         {.name = "menuEditUninstall", .kind = Kind::menuItem, .parent = "popupAppList",
-         .caption = "E&dit uninstall command", .visible = false, .enabled = false, .onClick = later},
+         .caption = "E&dit uninstall command", .visible = false, .enabled = false, .onClick = click(&TmainForm::menuEditUninstallClick)},
         {.name = "menuEditUninstallQuiet", .kind = Kind::menuItem, .parent = "popupAppList",
-         .caption = "Edit &quiet uninstall command", .visible = false, .enabled = false, .onClick = later},
+         .caption = "Edit &quiet uninstall command", .visible = false, .enabled = false, .onClick = click(&TmainForm::menuEditUninstallClick)},
         {.name = "N3", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "-", .visible = false},
         {.name = "menuHideHotfixes", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "&Hide hotfixes",
          .onClick = click(&TmainForm::menuHideHotfixesClick)},
@@ -286,6 +287,78 @@ void TmainForm::menuHideHotfixesClick(forms::Component*)
     component("mainMenuHideHotfixes").setChecked(settings.hideHotfixes);
     component("menuHideHotfixes").setChecked(settings.hideHotfixes);
     generateAppList();
+}
+
+void TmainForm::uninstallClick(forms::Component* sender)
+{
+    const std::string uninstall = getKeyValue(currentKey, "UninstallString");
+    if (rows_.selectedIndex() < 0) return;
+    const std::string& name = sender ? sender->name() : std::string();
+    if (name == "menuUninstallQuiet" || (name == "buttonUninstall" && uninstall.empty())) {
+        if (confirmQuietForm) confirmQuietForm->showModal();
+    } else {
+        appUninstall(sender, "UninstallString");
+    }
+}
+
+void TmainForm::modifyClick(forms::Component* sender)
+{
+    appUninstall(sender, "ModifyPath");
+}
+
+void TmainForm::appUninstall(forms::Component*, const std::string& valueName)
+{
+    waitingForUninstall = true;
+    bool keyPresent = testKey(currentKey);
+    if (rows_.selectedIndex() < 0) return;
+    const std::string commandLine = getKeyValue(currentKey, valueName);
+    if (launchCommandLine(commandLine) != 33) {
+        if (fileNotFoundForm) fileNotFoundForm->showModal();
+        return;
+    }
+    // The launched program itself is not watched: its entry's key going away
+    // is the sign that it is done. The windows stay live meanwhile.
+    auto& application = forms::Application::instance();
+    while (waitingForUninstall && keyPresent) {
+        Sleep(125);
+        keyPresent = testKey(currentKey);
+        application.processMessages();
+    }
+    if (!keyPresent) {
+        rows_.setSelectedIndex(-1);
+        initializeItems();
+        generateAppList();
+    }
+}
+
+void TmainForm::appRemoveKey(forms::Component*)
+{
+    removeKey(currentKey);
+    rows_.setSelectedIndex(-1);
+    initializeItems();
+    generateAppList();
+}
+
+void TmainForm::renameClick(forms::Component*)
+{
+    if (rows_.selectedIndex() < 0) return;
+    editValueName = "DisplayName";
+    if (editKeyForm) editKeyForm->showModal();
+}
+
+void TmainForm::menuEditUninstallClick(forms::Component* sender)
+{
+    if (rows_.selectedIndex() < 0) return;
+    const std::string& name = sender ? sender->name() : std::string();
+    if (name == "menuEditUninstall") editValueName = "UninstallString";
+    if (name == "menuEditUninstallQuiet") editValueName = "QuietUninstallString";
+    if (editKeyForm) editKeyForm->showModal();
+}
+
+void TmainForm::removeClick(forms::Component*)
+{
+    if (rows_.selectedIndex() < 0) return;
+    if (confirmRemoveForm) confirmRemoveForm->showModal();
 }
 
 void TmainForm::appListBoxDrawItem(forms::Component&, int index, const RECT& rect, bool selected, HDC dc)

@@ -30,6 +30,22 @@ public:
     std::string editValueName;
     // The settings dialog's hide-hotfixes check box, once that dialog exists.
     forms::Component* configHideHotfixesBox = nullptr;
+    // The dialogs, created after the main window.
+    forms::Form* editKeyForm = nullptr;
+    forms::Form* confirmQuietForm = nullptr;
+    forms::Form* confirmRemoveForm = nullptr;
+    forms::Form* fileNotFoundForm = nullptr;
+
+    void uninstallClick(forms::Component* sender);
+    void modifyClick(forms::Component* sender);
+    // Runs the current entry's command stored under valueName and waits until
+    // the entry's key is gone or the user comes back to the main window.
+    void appUninstall(forms::Component* sender, const std::string& valueName);
+    // Removes the current entry's key and rebuilds the list.
+    void appRemoveKey(forms::Component* sender = nullptr);
+    void renameClick(forms::Component* sender);
+    void menuEditUninstallClick(forms::Component* sender);
+    void removeClick(forms::Component* sender);
 
     void generateAppList(forms::Component* sender = nullptr);
     void initializeItems();

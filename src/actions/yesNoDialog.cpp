@@ -1,0 +1,62 @@
+#include "actions/yesNoDialog.h"
+
+#include "ui/mainUnit.h"
+
+namespace {
+
+forms::FormDef yesNoFormDef(const YesNoDialogDef& def)
+{
+    forms::FormDef form;
+    form.name = def.name;
+    form.caption = def.caption;
+    form.clientWidth = def.clientWidth;
+    form.clientHeight = 76;
+    form.dialog = true;
+    form.components = {
+        {.name = def.labelName, .kind = forms::Kind::label, .left = 8, .top = 8, .width = def.clientWidth - 18,
+         .height = 26, .caption = def.message, .style = SS_LEFTNOWORDWRAP},
+        {.name = "buttonYes", .kind = forms::Kind::pushButton, .left = 16, .top = 42, .width = 75, .height = 25,
+         .caption = "&Yes", .tabOrder = 0},
+        {.name = "buttonNo", .kind = forms::Kind::pushButton, .left = 99, .top = 42, .width = 75, .height = 25,
+         .caption = "&No", .tabOrder = 1},
+    };
+    return form;
+}
+
+} // namespace
+
+YesNoDialog::YesNoDialog(TmainForm& mainForm, const YesNoDialogDef& def)
+    : forms::Form(yesNoFormDef(def)), mainForm_(mainForm), labelName_(def.labelName)
+{
+    findComponent("buttonYes")->onClick = [this](forms::Component& sender) { buttonYesClick(sender); };
+    findComponent("buttonNo")->onClick = [this](forms::Component& sender) { buttonNoClick(sender); };
+    onShow = [this] { formShow(); };
+    mainForm_.updateLanguage(*this);
+}
+
+void YesNoDialog::formShow()
+{
+    forms::Component& label = *findComponent(labelName_);
+    forms::Component& yes = *findComponent("buttonYes");
+    forms::Component& no = *findComponent("buttonNo");
+    label.autoSize();
+    const RECT text = label.bounds();
+    const int outerWidth = (text.right - text.left) + 24;
+    setOuterWidth(outerWidth);
+    const RECT yesRect = yes.bounds(), noRect = no.bounds();
+    const int yesWidth = yesRect.right - yesRect.left;
+    const int yesLeft = outerWidth / 2 - yesWidth - 8;
+    yes.setBounds(yesLeft, yesRect.top, yesWidth, yesRect.bottom - yesRect.top);
+    no.setBounds(yesLeft + yesWidth + 8, noRect.top, yesWidth, noRect.bottom - noRect.top);
+}
+
+void YesNoDialog::buttonYesClick(forms::Component& sender)
+{
+    if (yesAction) yesAction(sender);
+    close();
+}
+
+void YesNoDialog::buttonNoClick(forms::Component&)
+{
+    close();
+}

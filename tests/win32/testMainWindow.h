@@ -1,0 +1,131 @@
+// The real main window over a seeded registry, for the tests of the window
+// and of the entry actions.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/shell.h"
+#include "app/winText.h"
+#include "testRegistry.h"
+#include "ui/mainUnit.h"
+
+namespace testmain {
+
+using namespace testreg;
+
+
+inline void CALLBACK closeMenu(HWND, UINT, UINT_PTR, DWORD)
+{
+    EndMenu();
+}
+
+inline void pump()
+{
+    forms::Application::instance().processMessages();
+}
+
+// The real main window over a seeded registry, shown so that it can take
+// the keyboard focus. The settings file beside the test program is removed
+// first, so every run starts from the defaults.
+class MainWindowTest : public RegistryTest {
+protected:
+    virtual void seed()
+    {
+        addEntry(L"Contoso", L"Contoso Studio", L"C:\\Contoso\\uninst.exe");
+        setString(entryPath(L"Contoso"), L"DisplayVersion", L"4.2.1");
+        setString(entryPath(L"Contoso"), L"Publisher", L"Contoso Ltd.");
+        setString(entryPath(L"Contoso"), L"UrlInfoAbout", L"https://www.contoso.example/");
+        setDword(entryPath(L"Contoso"), L"EstimatedSize", 1536);
+        setString(entryPath(L"Contoso"), L"DisplayIcon", L"C:\\windows\\notepad.exe,0");
+        setString(entryPath(L"Contoso"), L"ModifyPath", L"C:\\Contoso\\setup.exe /modify");
+        addEntry(L"Fabrikam", L"Fabrikam Reader", L"", L"C:\\Fabrikam\\remove.exe /S");
+        setString(entryPath(L"Fabrikam"), L"ApplicationVersion", L"7");
+        setString(entryPath(L"Fabrikam"), L"UrlInfoAbout", L"C:\\Windows\\notepad.exe");
+        addEntry(L"Falcon", L"Falcon Tools", L"falcon.exe");
+        setString(entryPath(L"Falcon"), L"Publisher", L"Falcon Inc.");
+        addEntry(L"KB1", L"Security Update for Windows (KB5001234)", L"wusa.exe");
+        addEntry(L"kb2", L"Lowercase kb tool", L"kb.exe");
+    }
+    // The dialogs that the entry actions open, when a test needs them.
+    virtual void createDialogs() {}
+
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        if (IsSkipped()) return;
+        DeleteFileW(toWide(settingsFilePath()).c_str());
+        seed();
+        errors_.clear();
+        forms::setErrorSink([this](const std::string& text) { errors_.push_back(text); });
+        opened_.clear();
+        setShellOpenHook([this](const std::string& target) { opened_.push_back(target); });
+        form_ = std::make_unique<TmainForm>();
+        form_->show();
+        createDialogs();
+        SetForegroundWindow(form_->handle());
+        pump();
+    }
+    void TearDown() override
+    {
+        forms::setModalHook(nullptr);
+        destroyDialogs();
+        form_.reset();
+        forms::setErrorSink(nullptr);
+        setShellOpenHook(nullptr);
+        BYTE keys[256] = {};
+        SetKeyboardState(keys);
+    }
+
+    forms::Component& at(const char* name) { return form_->component(name); }
+    std::vector<std::string> rows()
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < form_->rows().count(); ++i) texts.push_back(form_->rows().row(i));
+        return texts;
+    }
+    int rowOf(const std::string& text)
+    {
+        const auto all = rows();
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i] == text) return static_cast<int>(i);
+        return -1;
+    }
+    void select(const std::string& text) { form_->selectRow(at("appListBox"), rowOf(text)); }
+    // A key pressed and released in the focused control, through the message
+    // loop, which also makes its character.
+    void key(WORD virtualKey)
+    {
+        HWND focus = GetFocus();
+        PostMessageW(focus, WM_KEYDOWN, virtualKey, 1);
+        pump(); // the character comes before the release, as with real input
+        PostMessageW(focus, WM_KEYUP, virtualKey, 0xC0000001);
+        pump();
+    }
+    void holdControl(bool down)
+    {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = down ? 0x80 : 0;
+        SetKeyboardState(keys);
+    }
+    bool menuChecked(const char* name)
+    {
+        auto& item = at(name);
+        return GetMenuState(item.parent()->menu(), item.commandId(), MF_BYCOMMAND) & MF_CHECKED;
+    }
+
+    virtual void destroyDialogs() {}
+
+    std::unique_ptr<TmainForm> form_;
+    std::vector<std::string> errors_;
+    std::vector<std::string> opened_;
+};
+
+} // namespace testmain
