@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -253,4 +254,123 @@ TEST_F(ProgramTest, StartsWithAThousandEntries)
     RecordProperty("startupMilliseconds", static_cast<int>(elapsed));
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(exitCodeOf(process, 20000), 0u);
+}
+
+namespace {
+
+HWND childWithText(HWND window, const wchar_t* text)
+{
+    for (HWND c : children(window))
+        if (windowText(c) == text) return c;
+    return nullptr;
+}
+
+HWND waitForDialog(const wchar_t* title)
+{
+    for (int i = 0; i < 200; ++i) {
+        HWND dialog = FindWindowW(L"VarnoletForm", title);
+        if (dialog && IsWindowVisible(dialog)) return dialog;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(ProgramTest, EntryActionsThroughTheRealProgram)
+{
+    const std::wstring uninstallKey = L"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+    addEntry(L"SelfRemoving", L"Self-removing demo",
+             L"C:\\windows\\system32\\reg.exe delete \"" + uninstallKey + L"SelfRemoving\" /f");
+    addEntry(L"QuietSelfRemoving", L"Quiet self-removing demo", L"",
+             L"C:\\windows\\system32\\reg.exe delete \"" + uninstallKey + L"QuietSelfRemoving\" /f");
+    addEntry(L"Missing", L"Missing uninstaller demo", L"C:\\Program Files\\Missing Demo\\uninstall.exe");
+    addEntry(L"{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}", L"Entry name", L"MsiExec.exe /X{1A2B3C4D}");
+    setString(productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"), L"DisplayName", L"Zeta Suite");
+    addEntry(L"Removable", L"Removable entry", L"C:\\removable\\uninstall.exe");
+
+    start();
+    HWND window = waitForMainWindow();
+    ASSERT_NE(window, nullptr);
+    HWND list = child(window, L"ListBox");
+    auto selectRow = [&](const wchar_t* text) {
+        const auto all = rows(list);
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i] == text) {
+                SendMessageW(list, LB_SETCURSEL, i, 0);
+                SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE),
+                             reinterpret_cast<LPARAM>(list));
+                return true;
+            }
+        return false;
+    };
+    auto listed = [&](const wchar_t* text) {
+        const auto all = rows(list);
+        return std::find(all.begin(), all.end(), text) != all.end();
+    };
+    auto press = [](HWND owner, const wchar_t* caption) {
+        HWND button = childWithText(owner, caption);
+        EXPECT_NE(button, nullptr) << "no button " << std::string(caption, caption + wcslen(caption));
+        PostMessageW(button, BM_CLICK, 0, 0);
+    };
+
+    // The uninstaller removes its entry; the list follows within a second.
+    ASSERT_TRUE(selectRow(L"Self-removing demo"));
+    press(window, L"&Uninstall");
+    auto keyGone = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200 && keyExists(entryPath(L"SelfRemoving")); ++i) {
+        Sleep(25);
+        keyGone = std::chrono::steady_clock::now();
+    }
+    EXPECT_FALSE(keyExists(entryPath(L"SelfRemoving")));
+    while (listed(L"Self-removing demo") && std::chrono::steady_clock::now() - keyGone < std::chrono::seconds(3))
+        Sleep(25);
+    const double lag = std::chrono::duration<double>(std::chrono::steady_clock::now() - keyGone).count();
+    EXPECT_FALSE(listed(L"Self-removing demo"));
+    EXPECT_LT(lag, 1.0);
+
+    // A quiet uninstall asks first.
+    ASSERT_TRUE(selectRow(L"Quiet self-removing demo"));
+    press(window, L"&Uninstall");
+    HWND quiet = waitForDialog(L"Quiet uninstall");
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_TRUE(keyExists(entryPath(L"QuietSelfRemoving")));
+    press(quiet, L"&Yes");
+    for (int i = 0; i < 200 && listed(L"Quiet self-removing demo"); ++i) Sleep(25);
+    EXPECT_FALSE(keyExists(entryPath(L"QuietSelfRemoving")));
+    EXPECT_FALSE(listed(L"Quiet self-removing demo"));
+
+    // A missing uninstaller: "File not found", whose Yes removes the entry.
+    ASSERT_TRUE(selectRow(L"Missing uninstaller demo"));
+    press(window, L"&Uninstall");
+    HWND notFound = waitForDialog(L"File not found");
+    ASSERT_NE(notFound, nullptr);
+    press(notFound, L"&Yes");
+    for (int i = 0; i < 200 && listed(L"Missing uninstaller demo"); ++i) Sleep(25);
+    EXPECT_FALSE(keyExists(entryPath(L"Missing")));
+
+    // Rename: an Installer product's name lives in its product key; the list re-sorts.
+    ASSERT_TRUE(selectRow(L"Zeta Suite"));
+    press(window, L"&Rename");
+    HWND edit = waitForDialog(L"Edit key value");
+    ASSERT_NE(edit, nullptr);
+    HWND field = child(edit, L"Edit");
+    EXPECT_EQ(windowText(field), L"Zeta Suite");
+    SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Alpha Suite"));
+    press(edit, L"&OK");
+    for (int i = 0; i < 200 && !listed(L"Alpha Suite"); ++i) Sleep(25);
+    EXPECT_EQ(rows(list).front(), L"Alpha Suite");
+    EXPECT_EQ(readString(productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"), L"DisplayName"), L"Alpha Suite");
+
+    // Removal after confirmation.
+    ASSERT_TRUE(selectRow(L"Removable entry"));
+    press(window, L"Remove &entry");
+    HWND remove = waitForDialog(L"Remove key");
+    ASSERT_NE(remove, nullptr);
+    Sleep(200);
+    saveScreenshot(remove, L"e2e-remove-dialog.bmp");
+    press(remove, L"&Yes");
+    for (int i = 0; i < 200 && listed(L"Removable entry"); ++i) Sleep(25);
+    EXPECT_FALSE(keyExists(entryPath(L"Removable")));
+    EXPECT_FALSE(listed(L"Removable entry"));
 }
