@@ -35,6 +35,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         mainForm.confirmQuietForm = &confirmQuietForm;
         mainForm.confirmRemoveForm = &confirmRemoveForm;
         mainForm.fileNotFoundForm = &fileNotFoundForm;
+        mainForm.configForm = &configForm;
+        mainForm.aboutForm = &aboutForm;
+        mainForm.windows = {&mainForm,          &editKeyForm,      &configForm, &confirmQuietForm,
+                            &confirmRemoveForm, &fileNotFoundForm, &aboutForm};
         application.run();
     }
     return 0;

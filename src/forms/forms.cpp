@@ -81,6 +81,16 @@ void registerFormClass()
 
 } // namespace
 
+// One brush per colour, kept for the life of the program.
+static HBRUSH solidBrush(COLORREF colour)
+{
+    static std::vector<std::pair<COLORREF, HBRUSH>> brushes;
+    for (const auto& [known, brush] : brushes)
+        if (known == colour) return brush;
+    brushes.emplace_back(colour, CreateSolidBrush(colour));
+    return brushes.back().second;
+}
+
 bool sameName(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
@@ -279,6 +289,51 @@ void Component::setIcon(HICON icon)
     icon_ = icon;
 }
 
+void Component::setBitmap(HBITMAP bitmap)
+{
+    if (bitmap == bitmap_) return;
+    if (handle_) SendMessageW(handle_, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+    if (bitmap_) DeleteObject(bitmap_);
+    bitmap_ = bitmap;
+}
+
+void Component::clearItems()
+{
+    SendMessageW(handle_, CB_RESETCONTENT, 0, 0);
+}
+
+int Component::addItem(std::string_view text)
+{
+    const auto index = SendMessageW(handle_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(toWide(text).c_str()));
+    return index < 0 ? -1 : static_cast<int>(index);
+}
+
+int Component::itemIndex() const
+{
+    const auto index = SendMessageW(handle_, CB_GETCURSEL, 0, 0);
+    return index < 0 ? -1 : static_cast<int>(index);
+}
+
+void Component::setItemIndex(int index)
+{
+    SendMessageW(handle_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+int Component::itemCount() const
+{
+    return static_cast<int>(SendMessageW(handle_, CB_GETCOUNT, 0, 0));
+}
+
+std::string Component::itemText(int index) const
+{
+    const auto length = SendMessageW(handle_, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length < 0) return {};
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    SendMessageW(handle_, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    return toUtf8(text);
+}
+
 RECT Component::bounds() const
 {
     RECT rect{};
@@ -381,8 +436,11 @@ Form::Form(FormDef def, HWND owner) : def_(std::move(def))
 Form::~Form()
 {
     Application::instance().removeForm(*this);
-    for (auto& component : components_)
+    for (auto& component : components_) {
         if (component->icon_) DestroyIcon(component->icon_);
+        if (component->bitmap_) DeleteObject(component->bitmap_);
+        if (component->font_) DeleteObject(component->font_);
+    }
     if (handle_) {
         SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
         HMENU mainMenu = GetMenu(handle_);
@@ -492,7 +550,9 @@ void Form::createControl(Component& component)
         style |= CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
         height += 200; // room for the drop-down list
         break;
-    case Kind::image: style |= SS_ICON | SS_REALSIZEIMAGE | SS_NOTIFY; break;
+    case Kind::image:
+        style |= ((def.style & SS_TYPEMASK) ? 0 : SS_ICON) | SS_REALSIZEIMAGE | SS_NOTIFY;
+        break;
     case Kind::panel:
         style |= SS_CENTER | SS_CENTERIMAGE;
         exStyle |= WS_EX_STATICEDGE;
@@ -518,6 +578,15 @@ void Form::createControl(Component& component)
                                         GetModuleHandleW(nullptr), nullptr);
     if (!component.handle_) return;
     SendMessageW(component.handle_, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), FALSE);
+    if (def.fontSize > 0) {
+        HDC screen = GetDC(nullptr);
+        const int height = -MulDiv(def.fontSize, GetDeviceCaps(screen, LOGPIXELSY), 72);
+        ReleaseDC(nullptr, screen);
+        component.font_ = CreateFontW(height, 0, 0, 0, def.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                                      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                      DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+        SendMessageW(component.handle_, WM_SETFONT, reinterpret_cast<WPARAM>(component.font_), FALSE);
+    }
     if (def.kind == Kind::listBox && def.itemHeight > 0)
         SendMessageW(component.handle_, LB_SETITEMHEIGHT, 0, def.itemHeight);
     if (def.kind == Kind::statusBar) {
@@ -964,9 +1033,23 @@ LRESULT Form::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORSTATIC: {
         Component* component = componentByHandle(reinterpret_cast<HWND>(lParam));
         HDC dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, component && component->link_ ? RGB(0, 0, 255) : GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+        if (component && component->def_.textColor != CLR_INVALID) text = component->def_.textColor;
+        if (component && component->link_) text = RGB(0, 0, 255);
+        SetTextColor(dc, text);
+        if (component && component->def_.transparent) {
+            SetBkMode(dc, TRANSPARENT);
+            return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+        }
+        // The background of the control, else of the panel it lies on.
+        COLORREF back = CLR_INVALID;
+        for (Component* c = component; c && back == CLR_INVALID; c = c->parent_) back = c->def_.backColor;
+        if (back == CLR_INVALID) {
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        SetBkColor(dc, back);
+        return reinterpret_cast<LRESULT>(solidBrush(back));
     }
     case WM_SETCURSOR: {
         Component* component = componentByHandle(reinterpret_cast<HWND>(wParam));

@@ -80,6 +80,13 @@ struct ComponentDef {
     std::string popupMenu;
     // Row height of an owner-drawn list box.
     int itemHeight = 0;
+    // A font of its own (points, Tahoma), colours of its own; a transparent
+    // label lets what lies under it show through.
+    int fontSize = 0;
+    bool bold = false;
+    COLORREF textColor = CLR_INVALID;
+    COLORREF backColor = CLR_INVALID;
+    bool transparent = false;
     Handler onClick;
     // The text of an edit changed.
     Handler onChange;
@@ -148,6 +155,18 @@ public:
     void setIcon(HICON icon);
     HICON icon() const { return icon_; }
 
+    // The picture of an image made for bitmaps (SS_BITMAP); owned as icons are.
+    void setBitmap(HBITMAP bitmap);
+
+    // The entries of a drop-down list: it places an added entry in its own
+    // order and tells where; -1 for no selection.
+    void clearItems();
+    int addItem(std::string_view text);
+    int itemIndex() const;
+    void setItemIndex(int index);
+    int itemCount() const;
+    std::string itemText(int index) const;
+
     // Position and size inside the window's client area.
     RECT bounds() const;
     void setBounds(int left, int top, int width, int height);
@@ -183,6 +202,8 @@ private:
     bool menuVisible_ = true;
     bool link_ = false;
     HICON icon_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HFONT font_ = nullptr;
     // Type-ahead of a list box.
     std::wstring typedPrefix_;
     DWORD lastTyped_ = 0;

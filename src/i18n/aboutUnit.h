@@ -1,4 +1,4 @@
-// The about dialog.
+// The about dialog: banner, version line, author line and the maker's address.
 #pragma once
 
 #include "forms/forms.h"
@@ -9,6 +9,11 @@ class TaboutForm : public forms::Form {
 public:
     explicit TaboutForm(TmainForm& mainForm);
 
+    void labelLinkClick(forms::Component* sender = nullptr);
+
 private:
     TmainForm& mainForm_;
 };
+
+// The program's version text.
+inline constexpr const char* programVersion = "1.3.1";

@@ -1,10 +1,150 @@
 #include "i18n/configUnit.h"
 
+#include <windows.h>
+
+#include "app/iniFile.h"
+#include "app/settings.h"
+#include "app/winText.h"
 #include "ui/mainUnit.h"
 
-TconfigForm::TconfigForm(TmainForm& mainForm)
-    : forms::Form(forms::FormDef{.name = "configForm", .caption = "Settings", .clientWidth = 330, .clientHeight = 270}),
-      mainForm_(mainForm)
+using forms::Kind;
+
+namespace {
+
+forms::FormDef configFormDef()
 {
+    forms::FormDef def;
+    def.name = "configForm";
+    def.caption = "Settings";
+    def.clientWidth = 394;
+    def.clientHeight = 259;
+    def.dialog = true;
+    const DWORD rowLabel = SS_CENTERIMAGE | SS_LEFTNOWORDWRAP;
+    def.components = {
+        {.name = "boxConfigMain", .kind = Kind::groupBox, .left = 8, .top = 8, .width = 376, .height = 84,
+         .caption = "General settings", .tabOrder = 0},
+        {.name = "cBoxSaveWindow", .kind = Kind::checkBox, .parent = "boxConfigMain", .left = 8, .top = 24,
+         .width = 358, .height = 16, .caption = "Save window's size and position.", .tabOrder = 0},
+        {.name = "cBoxHideHotfixes", .kind = Kind::checkBox, .parent = "boxConfigMain", .left = 8, .top = 42,
+         .width = 358, .height = 16, .caption = "Hide hotfixes from application list.", .tabOrder = 1},
+        {.name = "cBoxEditCommands", .kind = Kind::checkBox, .parent = "boxConfigMain", .left = 8, .top = 60,
+         .width = 334, .height = 16, .caption = "Allow Uninstall commands modification", .tabOrder = 2},
+        {.name = "warnEditCommands", .kind = Kind::image, .parent = "boxConfigMain", .left = 352, .top = 60,
+         .width = 16, .height = 16},
+        {.name = "boxConfigLanguage", .kind = Kind::groupBox, .left = 8, .top = 100, .width = 376, .height = 90,
+         .caption = "Language", .tabOrder = 1},
+        {.name = "comboLanguage", .kind = Kind::comboBox, .parent = "boxConfigLanguage", .left = 8, .top = 20,
+         .width = 160, .height = 21, .tabOrder = 0, .style = CBS_SORT},
+        {.name = "labelLanguageAuthor", .kind = Kind::label, .parent = "boxConfigLanguage", .left = 8, .top = 50,
+         .width = 56, .height = 13, .caption = "Author :", .style = rowLabel},
+        {.name = "labelLanguageAuthorValue", .kind = Kind::label, .parent = "boxConfigLanguage", .left = 70,
+         .top = 50, .width = 298, .height = 13, .style = rowLabel},
+        {.name = "labelLanguageVersion", .kind = Kind::label, .parent = "boxConfigLanguage", .left = 8, .top = 66,
+         .width = 56, .height = 13, .caption = "Version :", .style = rowLabel},
+        {.name = "labelLanguageVersionValue", .kind = Kind::label, .parent = "boxConfigLanguage", .left = 70,
+         .top = 66, .width = 298, .height = 13, .style = rowLabel},
+        {.name = "warningLegend", .kind = Kind::image, .left = 8, .top = 196, .width = 16, .height = 16},
+        {.name = "warningLegendLabel", .kind = Kind::label, .left = 32, .top = 196, .width = 352, .height = 16,
+         .caption = "WARNING : To use with precautions !", .style = rowLabel},
+        {.name = "configOk", .kind = Kind::pushButton, .left = 225, .top = 224, .width = 75, .height = 25,
+         .caption = "&OK", .tabOrder = 2},
+        {.name = "configCancel", .kind = Kind::pushButton, .left = 308, .top = 224, .width = 75, .height = 25,
+         .caption = "&Cancel", .tabOrder = 3},
+    };
+    return def;
+}
+
+HICON warningIcon()
+{
+    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"WARNICON", IMAGE_ICON, 16, 16, 0));
+}
+
+} // namespace
+
+TconfigForm::TconfigForm(TmainForm& mainForm) : forms::Form(configFormDef()), mainForm_(mainForm)
+{
+    findComponent("warnEditCommands")->setIcon(warningIcon());
+    findComponent("warningLegend")->setIcon(warningIcon());
+    findComponent("comboLanguage")->onClick = [this](forms::Component& sender) { comboLanguageClick(&sender); };
+    findComponent("configOk")->onClick = [this](forms::Component& sender) { configOkClick(&sender); };
+    findComponent("configCancel")->onClick = [this](forms::Component& sender) { configCancelClick(&sender); };
+    onShow = [this] { formShow(); };
+    mainForm_.configHideHotfixesBox = findComponent("cBoxHideHotfixes");
     mainForm_.updateLanguage(*this);
+}
+
+std::string TconfigForm::languageFolder() const
+{
+    return mainForm_.language.folder;
+}
+
+void TconfigForm::formShow()
+{
+    findComponent("cBoxSaveWindow")->setChecked(mainForm_.settings.saveWindow);
+    findComponent("cBoxHideHotfixes")->setChecked(mainForm_.settings.hideHotfixes);
+    findComponent("cBoxEditCommands")->setChecked(mainForm_.settings.editCommands);
+
+    auto& combo = *findComponent("comboLanguage");
+    languageFileList.clear();
+    combo.clearItems();
+    const std::string folder = languageFolder();
+    const DWORD attributes = GetFileAttributesW(toWide(folder).c_str());
+    noLanguageFolder_ = attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (noLanguageFolder_) {
+        combo.setItemIndex(combo.addItem("none"));
+        combo.setEnabled(false);
+        return;
+    }
+    combo.setEnabled(true);
+
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(toWide(folder + "*.lng").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const std::string fileName = toUtf8(found.cFileName);
+        const std::string displayName = IniFile(folder + fileName).readString("main", "name", fileName);
+        const int at = combo.addItem(displayName);
+        if (at < 0) continue;
+        languageFileList.insert(languageFileList.begin() + std::min<size_t>(static_cast<size_t>(at),
+                                                                          languageFileList.size()),
+                                fileName);
+        if (fileName == mainForm_.language.languageFile) combo.setItemIndex(at);
+        findComponent("labelLanguageAuthorValue")->setCaption(mainForm_.language.languageAuthor);
+        findComponent("labelLanguageVersionValue")->setCaption(mainForm_.language.languageVersion);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+void TconfigForm::comboLanguageClick(forms::Component*)
+{
+    const int index = findComponent("comboLanguage")->itemIndex();
+    if (index < 0 || noLanguageFolder_ || index >= static_cast<int>(languageFileList.size())) return;
+    const IniFile file(languageFolder() + languageFileList[static_cast<size_t>(index)]);
+    findComponent("labelLanguageAuthorValue")->setCaption(file.readString("main", "author", ""));
+    findComponent("labelLanguageVersionValue")->setCaption(file.readString("main", "version", ""));
+}
+
+void TconfigForm::configOkClick(forms::Component*)
+{
+    const int index = findComponent("comboLanguage")->itemIndex();
+    if (index >= 0 && !noLanguageFolder_ && index < static_cast<int>(languageFileList.size())) {
+        mainForm_.language.languageFile = languageFileList[static_cast<size_t>(index)];
+        for (forms::Form* window : mainForm_.windows) mainForm_.updateLanguage(*window);
+    }
+    auto& settings = mainForm_.settings;
+    settings.saveWindow = findComponent("cBoxSaveWindow")->checked();
+    settings.hideHotfixes = findComponent("cBoxHideHotfixes")->checked();
+    settings.editCommands = findComponent("cBoxEditCommands")->checked();
+    mainForm_.component("mainMenuHideHotfixes").setChecked(settings.hideHotfixes);
+    mainForm_.component("menuHideHotfixes").setChecked(settings.hideHotfixes);
+    for (const char* name : {"menuEditUninstall", "menuEditUninstallQuiet", "N3"})
+        mainForm_.component(name).setVisible(settings.editCommands);
+    mainForm_.generateAppList();
+    close();
+}
+
+void TconfigForm::configCancelClick(forms::Component*)
+{
+    close();
 }

@@ -100,10 +100,14 @@ forms::FormDef mainFormDef(TmainForm& form)
          .caption = "&Hide hotfixes", .onClick = click(&TmainForm::menuHideHotfixesClick)},
         {.name = "N4", .kind = Kind::menuItem, .parent = "mainMenuOptions", .caption = "-"},
         {.name = "mainMenuSettings", .kind = Kind::menuItem, .parent = "mainMenuOptions", .caption = "&Settings",
-         .onClick = later},
+         .onClick = [&form](forms::Component&) {
+             if (form.configForm) form.configForm->showModal();
+         }},
         {.name = "mainMenuHelp", .kind = Kind::menuItem, .parent = "mainMenu", .caption = "?"},
         {.name = "mainMenuAbout", .kind = Kind::menuItem, .parent = "mainMenuHelp", .caption = "&About",
-         .onClick = later},
+         .onClick = [&form](forms::Component&) {
+             if (form.aboutForm) form.aboutForm->showModal();
+         }},
 
         {.name = "popupAppList", .kind = Kind::popupMenu},
         {.name = "menuRefreshList", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "&Refresh list",

@@ -35,6 +35,10 @@ public:
     forms::Form* confirmQuietForm = nullptr;
     forms::Form* confirmRemoveForm = nullptr;
     forms::Form* fileNotFoundForm = nullptr;
+    forms::Form* configForm = nullptr;
+    forms::Form* aboutForm = nullptr;
+    // The seven windows in the order of their creation, for a change of language.
+    std::vector<forms::Form*> windows;
 
     void uninstallClick(forms::Component* sender);
     void modifyClick(forms::Component* sender);

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+
+#include "testForms.h"
+#include "actions/confirmQuietUnit.h"
+#include "actions/confirmRemoveUnit.h"
+#include "actions/editKeyUnit.h"
+#include "actions/fileNotFoundUnit.h"
+#include "i18n/aboutUnit.h"
+#include "i18n/configUnit.h"
+#include "testMainWindow.h"
+
+using namespace testmain;
+using testforms::writeFile;
+
+namespace {
+
+// All seven windows, with the language files in a folder of the test's own.
+class DialogsTest : public MainWindowTest {
+protected:
+    void seed() override
+    {
+        addEntry(L"Program", L"Program", L"u.exe");
+        addEntry(L"KB1", L"Update KB1", L"u.exe");
+        folder_ = testforms::makeTempFolder("dialogs" + std::to_string(GetTickCount()));
+    }
+    void createDialogs() override
+    {
+        form_->language.folder = folder_;
+        editKey_ = std::make_unique<TeditKeyForm>(*form_);
+        config_ = std::make_unique<TconfigForm>(*form_);
+        confirmQuiet_ = std::make_unique<TconfirmQuietForm>(*form_);
+        confirmRemove_ = std::make_unique<TconfirmRemoveForm>(*form_);
+        fileNotFound_ = std::make_unique<TfileNotFoundForm>(*form_);
+        about_ = std::make_unique<TaboutForm>(*form_);
+        form_->configForm = config_.get();
+        form_->aboutForm = about_.get();
+        form_->windows = {form_.get(),          editKey_.get(),      config_.get(), confirmQuiet_.get(),
+                          confirmRemove_.get(), fileNotFound_.get(), about_.get()};
+        forms::setModalHook([this](forms::Form& dialog) {
+            if (answer_) answer_(dialog);
+            dialog.close();
+        });
+    }
+    void destroyDialogs() override
+    {
+        about_.reset();
+        fileNotFound_.reset();
+        confirmRemove_.reset();
+        confirmQuiet_.reset();
+        config_.reset();
+        editKey_.reset();
+    }
+    void openSettings(std::function<void(forms::Form&)> answer)
+    {
+        answer_ = std::move(answer);
+        SendMessageW(form_->handle(), WM_COMMAND, at("mainMenuSettings").commandId(), 0);
+    }
+    static forms::Component& in(forms::Form& dialog, const char* name) { return *dialog.findComponent(name); }
+    static void press(forms::Form& dialog, const char* name)
+    {
+        SendMessageW(dialog.findComponent(name)->handle(), BM_CLICK, 0, 0);
+    }
+    // Picks a language entry as the user would.
+    void choose(forms::Form& dialog, int index)
+    {
+        auto& combo = in(dialog, "comboLanguage");
+        combo.setItemIndex(index);
+        SendMessageW(dialog.handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo.handle()), CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(combo.handle()));
+    }
+    std::vector<std::pair<std::string, std::string>> entries(forms::Form& dialog)
+    {
+        std::vector<std::pair<std::string, std::string>> list;
+        auto& combo = in(dialog, "comboLanguage");
+        for (int i = 0; i < combo.itemCount(); ++i)
+            list.emplace_back(combo.itemText(i), config_->languageFileList[static_cast<size_t>(i)]);
+        return list;
+    }
+
+    std::string folder_;
+    std::unique_ptr<TeditKeyForm> editKey_;
+    std::unique_ptr<TconfigForm> config_;
+    std::unique_ptr<TconfirmQuietForm> confirmQuiet_;
+    std::unique_ptr<TconfirmRemoveForm> confirmRemove_;
+    std::unique_ptr<TfileNotFoundForm> fileNotFound_;
+    std::unique_ptr<TaboutForm> about_;
+    std::function<void(forms::Form&)> answer_;
+};
+
+const char* const frenchFile = "[main]\r\nname=Fran\xE7" "ais\r\nauthor=Jeanne\r\nversion=2.0\r\n"
+                               "[labels]\r\nmainForm=Gestionnaire\r\nbuttonUninstall=&D\xE9sinstaller\r\n"
+                               "okEditKey=&Valider\r\nconfigOk=&Appliquer\r\nconfirmQuietForm=Silencieux\r\n"
+                               "buttonYes=&Oui\r\nfileNotFoundForm=Introuvable\r\naboutOk=&Fermer\r\n"
+                               "labelVersion=changed line\r\n"
+                               "[messages]\r\nstatusObjects=%COUNT% \xE9l\xE9ments\r\n";
+
+} // namespace
+
+TEST_F(DialogsTest, LanguageListIsSortedParallelAndPreselectedByExactName)
+{
+    writeFile(folder_ + "b.lng", "[main]\r\nname=Beta\r\nauthor=B author\r\nversion=2\r\n");
+    writeFile(folder_ + "a.lng", "[main]\r\nname=alpha\r\n");
+    writeFile(folder_ + "c.lng", "[labels]\r\n");
+    writeFile(folder_ + "dup1.lng", "[main]\r\nname=Same\r\n");
+    writeFile(folder_ + "dup2.lng", "[main]\r\nname=Same\r\n");
+    writeFile(folder_ + "English.lng", "[main]\r\nname=English\r\n");
+    writeFile(folder_ + "notes.txt", "[main]\r\nname=Not a language\r\n");
+    form_->language.languageFile = "english.lng"; // differs from English.lng in case only
+    form_->language.languageAuthor = "Applied author";
+
+    openSettings([&](forms::Form& dialog) {
+        auto list = entries(dialog);
+        ASSERT_EQ(list.size(), 6u);
+        EXPECT_EQ(list[0], (std::pair<std::string, std::string>{"alpha", "a.lng"}));
+        EXPECT_EQ(list[1], (std::pair<std::string, std::string>{"Beta", "b.lng"}));
+        EXPECT_EQ(list[2], (std::pair<std::string, std::string>{"c.lng", "c.lng"}));
+        EXPECT_EQ(list[3], (std::pair<std::string, std::string>{"English", "English.lng"}));
+        EXPECT_EQ(list[4].first, "Same");
+        EXPECT_EQ(list[5].first, "Same");
+        EXPECT_NE(list[4].second, list[5].second);
+        EXPECT_EQ(in(dialog, "comboLanguage").itemIndex(), -1);
+        EXPECT_EQ(in(dialog, "labelLanguageAuthorValue").caption(), "Applied author");
+        // A selection previews its file; OK without one keeps the language.
+        choose(dialog, 1);
+        EXPECT_EQ(in(dialog, "labelLanguageAuthorValue").caption(), "B author");
+        EXPECT_EQ(in(dialog, "labelLanguageVersionValue").caption(), "2");
+    });
+    // Closed without OK: nothing applied, and the next opening shows the
+    // applied language's author again; the exact name is preselected.
+    EXPECT_EQ(form_->language.languageFile, "english.lng");
+    form_->language.languageFile = "b.lng";
+    openSettings([&](forms::Form& dialog) {
+        EXPECT_EQ(in(dialog, "comboLanguage").itemIndex(), 1);
+        EXPECT_EQ(in(dialog, "labelLanguageAuthorValue").caption(), "Applied author");
+    });
+}
+
+TEST_F(DialogsTest, OkAppliesLanguageToEveryWindowAndTheOptions)
+{
+    writeFile(folder_ + "french.lng", frenchFile);
+    writeFile(folder_ + "english.lng", "[main]\r\nname=English\r\n");
+    openSettings([&](forms::Form& dialog) {
+        EXPECT_TRUE(in(dialog, "cBoxHideHotfixes").checked());
+        EXPECT_EQ(GetFocus(), in(dialog, "cBoxSaveWindow").handle());
+        choose(dialog, 1);
+        SendMessageW(in(dialog, "cBoxHideHotfixes").handle(), BM_CLICK, 0, 0);
+        SendMessageW(in(dialog, "cBoxEditCommands").handle(), BM_CLICK, 0, 0);
+        SendMessageW(in(dialog, "cBoxSaveWindow").handle(), BM_CLICK, 0, 0);
+        press(dialog, "configOk");
+    });
+    EXPECT_EQ(form_->language.languageFile, "french.lng");
+    EXPECT_EQ(form_->title(), "Gestionnaire"); // a re-application reaches the main title
+    EXPECT_EQ(at("buttonUninstall").caption(), "&D\xC3\xA9sinstaller");
+    EXPECT_EQ(editKey_->findComponent("okEditKey")->caption(), "&Valider");
+    EXPECT_EQ(config_->findComponent("configOk")->caption(), "&Appliquer");
+    EXPECT_EQ(confirmQuiet_->title(), "Silencieux");
+    for (forms::Form* dialog : {static_cast<forms::Form*>(confirmQuiet_.get()), static_cast<forms::Form*>(confirmRemove_.get()),
+                                static_cast<forms::Form*>(fileNotFound_.get())})
+        EXPECT_EQ(dialog->findComponent("buttonYes")->caption(), "&Oui");
+    EXPECT_EQ(fileNotFound_->title(), "Introuvable");
+    EXPECT_EQ(about_->findComponent("aboutOk")->caption(), "&Fermer");
+    EXPECT_EQ(about_->findComponent("labelVersion")->caption(), "changed line"); // a labels entry, as it stands
+    EXPECT_EQ(at("statusBar").caption(), "2 \xC3\xA9l\xC3\xA9ments (with 1 hotfixes)");
+    EXPECT_TRUE(form_->settings.saveWindow);
+    EXPECT_FALSE(form_->settings.hideHotfixes);
+    EXPECT_TRUE(form_->settings.editCommands);
+    EXPECT_TRUE(at("menuEditUninstall").visible());
+    EXPECT_TRUE(at("N3").visible());
+    EXPECT_FALSE(at("menuHideHotfixes").checked());
+
+    // The hotfix toggle reaches the dialog's check box too.
+    SendMessageW(form_->handle(), WM_COMMAND, at("menuHideHotfixes").commandId(), 0);
+    EXPECT_TRUE(config_->findComponent("cBoxHideHotfixes")->checked());
+
+    // Cancel keeps everything.
+    openSettings([&](forms::Form& dialog) {
+        choose(dialog, 0);
+        SendMessageW(in(dialog, "cBoxEditCommands").handle(), BM_CLICK, 0, 0);
+        press(dialog, "configCancel");
+    });
+    EXPECT_EQ(form_->language.languageFile, "french.lng");
+    EXPECT_TRUE(form_->settings.editCommands);
+}
+
+TEST_F(DialogsTest, WithoutALanguageFolderTheListSaysNone)
+{
+    form_->language.folder = folder_ + "missing\\";
+    openSettings([&](forms::Form& dialog) {
+        auto& combo = in(dialog, "comboLanguage");
+        EXPECT_EQ(combo.itemCount(), 1);
+        EXPECT_EQ(combo.itemText(0), "none");
+        EXPECT_EQ(combo.itemIndex(), 0);
+        EXPECT_FALSE(combo.enabled());
+        SendMessageW(in(dialog, "cBoxEditCommands").handle(), BM_CLICK, 0, 0);
+        press(dialog, "configOk");
+    });
+    EXPECT_EQ(form_->language.languageFile, "english.lng");
+    EXPECT_TRUE(form_->settings.editCommands);
+}
+
+TEST_F(DialogsTest, AboutShowsTheVersionLineComposedAtCreation)
+{
+    EXPECT_EQ(about_->findComponent("labelVersion")->caption(), "version 1.3.1");
+    EXPECT_NE(about_->findComponent("imageAbout")->handle(), nullptr);
+
+    // Composed once, with the first placeholder only.
+    writeFile(folder_ + "twice.lng", "[messages]\r\nversion=v%VERSION% (%VERSION%)\r\n");
+    form_->language.languageFile = "twice.lng";
+    TaboutForm another(*form_);
+    EXPECT_EQ(another.findComponent("labelVersion")->caption(), "v1.3.1 (%VERSION%)");
+    writeFile(folder_ + "later.lng", "[messages]\r\nversion=later %VERSION%\r\n[labels]\r\naboutOk=&Close\r\n");
+    form_->language.languageFile = "later.lng";
+    form_->updateLanguage(another);
+    EXPECT_EQ(another.findComponent("labelVersion")->caption(), "v1.3.1 (%VERSION%)");
+    EXPECT_EQ(another.findComponent("aboutOk")->caption(), "&Close");
+
+    // The link opens web addresses only; Esc on the button closes the dialog.
+    another.labelLinkClick();
+    EXPECT_EQ(opened_, (std::vector<std::string>{"https://www.varnolet.example/"}));
+    another.findComponent("labelLink")->setCaption("C:\\Windows\\System32\\calc.exe");
+    another.labelLinkClick();
+    EXPECT_EQ(opened_.size(), 1u);
+    answer_ = [](forms::Form& dialog) {
+        PostMessageW(dialog.findComponent("aboutOk")->handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+        pump();
+        EXPECT_FALSE(dialog.isModal());
+    };
+    SendMessageW(form_->handle(), WM_COMMAND, at("mainMenuAbout").commandId(), 0);
+    EXPECT_FALSE(IsWindowVisible(about_->handle()));
+}
