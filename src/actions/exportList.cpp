@@ -1,0 +1,182 @@
+#include "actions/exportList.h"
+
+#include <commdlg.h>
+
+#include <algorithm>
+
+#include "actions/exportRules.h"
+#include "app/appError.h"
+#include "app/shell.h"
+#include "app/winText.h"
+
+namespace {
+
+using SaveDialogHook =
+    std::function<std::optional<std::string>(const std::string& initialFolder, const std::string& fileName)>;
+
+SaveDialogHook& saveDialogHook()
+{
+    static SaveDialogHook instance;
+    return instance;
+}
+
+// The system's text for an error code, without the CR LF it ends with.
+std::string systemErrorText(DWORD code)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = length && buffer ? std::wstring(buffer, length) : std::wstring();
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
+    return toUtf8(text);
+}
+
+AppError cannotCreate(const std::string& fullPath, DWORD code)
+{
+    std::string message = "Cannot create file \"";
+    message.append(fullPath);
+    message.append("\". ");
+    message.append(systemErrorText(code));
+    return AppError(message);
+}
+
+std::wstring fullPathOf(const std::wstring& path)
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        if (length == 0) return path;
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(length); // the size asked for, NUL included
+    }
+}
+
+// The text in the ANSI code page. Characters it lacks become its default
+// character rather than a look-alike; a UTF-8 code page takes no such flag.
+std::string toAnsi(const std::string& utf8)
+{
+    const std::wstring wide = toWide(utf8);
+    if (wide.empty()) return {};
+    const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int length =
+        WideCharToMultiByte(CP_ACP, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    if (length <= 0) throw AppError("Stream write error");
+    std::string ansi(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, flags, wide.data(), static_cast<int>(wide.size()), ansi.data(), length, nullptr,
+                        nullptr);
+    return ansi;
+}
+
+// A new file beside the target, under a name no other file has.
+HANDLE createTemporaryFile(const std::wstring& folder, std::wstring& temporaryPath)
+{
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = folder + L"~vl" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial) +
+                        L".tmp";
+        HANDLE file = CreateFileW(temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool writeAll(HANDLE file, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
+        done += written;
+    }
+    return FlushFileBuffers(file) != 0;
+}
+
+} // namespace
+
+void writeExportFile(const std::string& path, const std::vector<std::string>& rows)
+{
+    const std::wstring target = fullPathOf(toWide(path));
+    const std::string targetText = toUtf8(target);
+    const std::string bytes = toAnsi(exportFileText(rows));
+
+    const auto slash = target.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : target.substr(0, slash + 1);
+    std::wstring temporaryPath;
+    HANDLE file = createTemporaryFile(folder, temporaryPath);
+    if (file == INVALID_HANDLE_VALUE) throw cannotCreate(targetText, GetLastError());
+
+    const bool written = writeAll(file, bytes);
+    CloseHandle(file);
+    if (!written) {
+        DeleteFileW(temporaryPath.c_str());
+        throw AppError("Stream write error");
+    }
+    if (!MoveFileExW(temporaryPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD moveError = GetLastError();
+        DeleteFileW(temporaryPath.c_str());
+        throw cannotCreate(targetText, moveError);
+    }
+}
+
+std::optional<std::string> askExportPath(HWND owner, const std::string& initialFolder, const std::string& fileName)
+{
+    if (saveDialogHook()) return saveDialogHook()(initialFolder, fileName);
+
+    static const wchar_t filter[] = L"Fichiers textes (*.txt)\0*.txt\0Tous les fichiers (*.*)\0*.*\0";
+    std::wstring file = toWide(fileName);
+    file.resize(32768, L'\0');
+    const std::wstring folder = toWide(initialFolder);
+
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = filter;
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_PATHMUSTEXIST;
+    dialog.FlagsEx = OFN_EX_NOPLACESBAR;
+    if (!GetSaveFileNameW(&dialog)) return std::nullopt;
+    return toUtf8(file.c_str());
+}
+
+void setSaveDialogHook(SaveDialogHook hook)
+{
+    saveDialogHook() = std::move(hook);
+}
+
+void exportList(HWND owner, const std::vector<std::string>& rows, const std::string& executableFolder)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const std::string fileName = defaultExportFileName(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute);
+    std::string folder = executableFolder;
+    if (!folder.empty() && folder.back() != '\\') folder.push_back('\\');
+
+    const auto chosen = askExportPath(owner, folder, fileName);
+    if (!chosen) return;
+    writeExportFile(withTxtExtension(*chosen), rows);
+}
+
+std::string windowsDirectory()
+{
+    wchar_t buffer[261] = {};
+    GetWindowsDirectoryW(buffer, 261);
+    return toUtf8(buffer);
+}
+
+void startWindowsComponents(HWND owner)
+{
+    std::string parameters = "/i:";
+    parameters.append(windowsDirectory());
+    parameters.append("\\inf\\sysoc.inf");
+    shellOpen(owner, "sysocmgr.exe", parameters);
+}

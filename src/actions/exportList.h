@@ -1,0 +1,38 @@
+// The "Export list" command: the names shown in the list, one a line, into
+// a text file the user picks; and the "Windows components" command, which
+// hands the system's components setup to the shell.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Writes the rows as lines ended by CR LF, in the system's ANSI code page
+// (a character the code page lacks becomes its default character), with no
+// byte-order mark. Everything goes to a temporary file in the target's
+// folder first, which then replaces the target, so that a failure leaves an
+// earlier file as it was. A file that cannot be created or replaced raises
+// "Cannot create file "<full path>". <system error text>", a refused write
+// "Stream write error".
+void writeExportFile(const std::string& path, const std::vector<std::string>& rows);
+
+// The save dialog, opened in the folder with the proposed file name: text
+// files or all files, an overwrite prompt, no default extension. The chosen
+// path, or nothing when the user cancels.
+std::optional<std::string> askExportPath(HWND owner, const std::string& initialFolder, const std::string& fileName);
+// Tests answer in place of the person at the dialog; null brings the dialog back.
+void setSaveDialogHook(
+    std::function<std::optional<std::string>(const std::string& initialFolder, const std::string& fileName)> hook);
+
+// The whole command: proposes "vl_<date>_<time>.txt" in the executable's
+// folder, and writes the rows to the chosen path, with ".txt" added when the
+// path has no dot at all. Nothing happens when the dialog is cancelled.
+void exportList(HWND owner, const std::vector<std::string>& rows, const std::string& executableFolder);
+
+// The Windows folder, without a trailing backslash.
+std::string windowsDirectory();
+// Opens the components setup: sysocmgr.exe /i:<Windows folder>\inf\sysoc.inf.
+void startWindowsComponents(HWND owner);

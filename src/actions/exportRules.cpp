@@ -1,0 +1,47 @@
+#include "actions/exportRules.h"
+
+namespace {
+
+// The number in decimal, with leading zeros up to width digits.
+void appendDigits(std::string& text, int value, size_t width)
+{
+    const std::string digits = std::to_string(value);
+    if (digits.size() < width) text.append(width - digits.size(), '0');
+    text.append(digits);
+}
+
+} // namespace
+
+std::string defaultExportFileName(int year, int month, int day, int hour, int minute)
+{
+    std::string name;
+    name.append("vl_");
+    appendDigits(name, year, 4);
+    appendDigits(name, month, 2);
+    appendDigits(name, day, 2);
+    name.append("_");
+    appendDigits(name, hour, 2);
+    appendDigits(name, minute, 2);
+    name.append(".txt");
+    return name;
+}
+
+std::string withTxtExtension(std::string_view path)
+{
+    std::string result(path);
+    if (path.find('.') == std::string_view::npos) result.append(".txt");
+    return result;
+}
+
+std::string exportFileText(const std::vector<std::string>& lines)
+{
+    size_t size = 0;
+    for (const auto& line : lines) size += line.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (const auto& line : lines) {
+        text.append(line);
+        text.append("\r\n");
+    }
+    return text;
+}

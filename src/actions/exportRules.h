@@ -1,0 +1,17 @@
+// Rules of the list export that need no window: the name proposed for the
+// file, the extension added to a chosen name, and the file's text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// "vl_yyyymmdd_hhmm.txt" for the given local time, e.g. "vl_20240131_1405.txt".
+std::string defaultExportFileName(int year, int month, int day, int hour, int minute);
+
+// Adds ".txt" to a path with no "." anywhere in it; a dot in a folder name
+// counts too, so "C:\my.files\list" stays as it is.
+std::string withTxtExtension(std::string_view path);
+
+// Each line followed by CR LF, the last one too; no lines, no text.
+std::string exportFileText(const std::vector<std::string>& lines);

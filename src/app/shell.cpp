@@ -6,24 +6,37 @@
 
 namespace {
 
-std::function<void(const std::string&)>& hook()
+using Hook = std::function<void(const std::string& target, const std::string& parameters)>;
+
+Hook& hook()
 {
-    static std::function<void(const std::string&)> instance;
+    static Hook instance;
     return instance;
 }
 
 } // namespace
 
-void shellOpen(HWND owner, const std::string& target)
+void shellOpen(HWND owner, const std::string& target, const std::string& parameters)
 {
     if (hook()) {
-        hook()(target);
+        hook()(target, parameters);
         return;
     }
-    ShellExecuteW(owner, L"open", toWide(target).c_str(), nullptr, nullptr, SW_SHOW);
+    const std::wstring wideParameters = toWide(parameters);
+    ShellExecuteW(owner, L"open", toWide(target).c_str(), wideParameters.empty() ? nullptr : wideParameters.c_str(),
+                  nullptr, SW_SHOW);
 }
 
 void setShellOpenHook(std::function<void(const std::string& target)> newHook)
+{
+    if (!newHook) {
+        hook() = nullptr;
+        return;
+    }
+    hook() = [targetHook = std::move(newHook)](const std::string& target, const std::string&) { targetHook(target); };
+}
+
+void setShellOpenHookWithParameters(Hook newHook)
 {
     hook() = std::move(newHook);
 }

@@ -7,7 +7,11 @@
 #include <functional>
 #include <string>
 
-// ShellExecute with the verb "open" and SW_SHOW; the result is not looked at.
-void shellOpen(HWND owner, const std::string& target);
+// ShellExecute with the verb "open" and SW_SHOW, no working folder, and the
+// parameters when there are any; the result is not looked at.
+void shellOpen(HWND owner, const std::string& target, const std::string& parameters = {});
 // Tests take the targets instead of starting a browser.
 void setShellOpenHook(std::function<void(const std::string& target)> hook);
+// The same, with the parameters too; replaces the hook above, and the other way round.
+void setShellOpenHookWithParameters(
+    std::function<void(const std::string& target, const std::string& parameters)> hook);

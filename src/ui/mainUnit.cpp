@@ -7,6 +7,7 @@
 #include "app/profileText.h"
 #include "app/shell.h"
 #include "app/winText.h"
+#include "actions/exportList.h"
 #include "actions/launcher.h"
 #include "registry/appList.h"
 #include "registry/entryRules.h"
@@ -25,8 +26,6 @@ forms::FormDef mainFormDef(TmainForm& form)
     auto click = [&form](void (TmainForm::*handler)(forms::Component*)) {
         return [&form, handler](forms::Component& sender) { (form.*handler)(&sender); };
     };
-    // Handlers of actions that arrive with their own windows.
-    const forms::Handler later = [](forms::Component&) {};
     const DWORD rowLabel = SS_CENTERIMAGE | SS_LEFTNOWORDWRAP;
 
     forms::FormDef def;
@@ -59,7 +58,7 @@ forms::FormDef mainFormDef(TmainForm& form)
          .onClick = click(&TmainForm::removeClick)},
         {.name = "buttonComponents", .kind = Kind::pushButton, .left = 394, .top = 140, .width = 90, .height = 35,
          .anchors = top | right, .caption = "Windows components...", .tabOrder = 4, .style = BS_MULTILINE,
-         .onClick = later},
+         .onClick = click(&TmainForm::componentsClick)},
         {.name = "boxIcon", .kind = Kind::groupBox, .left = 394, .top = 231, .width = 90, .height = 60,
          .anchors = right | bottom, .caption = "Icon", .tabOrder = 5},
         {.name = "appIcon", .kind = Kind::image, .parent = "boxIcon", .left = 29, .top = 18, .width = 32,
@@ -91,7 +90,7 @@ forms::FormDef mainFormDef(TmainForm& form)
         {.name = "mainMenu", .kind = Kind::mainMenu},
         {.name = "mainMenuFile", .kind = Kind::menuItem, .parent = "mainMenu", .caption = "&File"},
         {.name = "mainMenuExportList", .kind = Kind::menuItem, .parent = "mainMenuFile",
-         .caption = "E&xport list...", .shortcut = "Ctrl+S", .onClick = later},
+         .caption = "E&xport list...", .shortcut = "Ctrl+S", .onClick = click(&TmainForm::menuExportListClick)},
         {.name = "N5", .kind = Kind::menuItem, .parent = "mainMenuFile", .caption = "-"},
         {.name = "mainMenuQuit", .kind = Kind::menuItem, .parent = "mainMenuFile", .caption = "&Quitter",
          .onClick = [&form](forms::Component&) { PostMessageW(form.handle(), WM_CLOSE, 0, 0); }},
@@ -113,7 +112,7 @@ forms::FormDef mainFormDef(TmainForm& form)
         {.name = "menuRefreshList", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "&Refresh list",
          .shortcut = "F5", .onClick = click(&TmainForm::generateAppList)},
         {.name = "menuExportList", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "E&xport list...",
-         .shortcut = "Ctrl+S", .onClick = later},
+         .shortcut = "Ctrl+S", .onClick = click(&TmainForm::menuExportListClick)},
         {.name = "N1", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "-"},
         {.name = "menuUninstall", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "&Uninstall",
          .enabled = false, .shortcut = "Del", .onClick = click(&TmainForm::uninstallClick)},
@@ -341,6 +340,18 @@ void TmainForm::appRemoveKey(forms::Component*)
     rows_.setSelectedIndex(-1);
     initializeItems();
     generateAppList();
+}
+
+void TmainForm::menuExportListClick(forms::Component*)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < rows_.count(); ++i) rows.push_back(rows_.row(i));
+    exportList(handle(), rows, executableFolder());
+}
+
+void TmainForm::componentsClick(forms::Component*)
+{
+    startWindowsComponents(handle());
 }
 
 void TmainForm::renameClick(forms::Component*)

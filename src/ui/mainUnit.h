@@ -48,6 +48,8 @@ public:
     // Removes the current entry's key and rebuilds the list.
     void appRemoveKey(forms::Component* sender = nullptr);
     void renameClick(forms::Component* sender);
+    void menuExportListClick(forms::Component* sender);
+    void componentsClick(forms::Component* sender);
     void menuEditUninstallClick(forms::Component* sender);
     void removeClick(forms::Component* sender);
 

@@ -374,3 +374,135 @@ TEST_F(ProgramTest, EntryActionsThroughTheRealProgram)
     EXPECT_FALSE(keyExists(entryPath(L"Removable")));
     EXPECT_FALSE(listed(L"Removable entry"));
 }
+
+namespace {
+
+// Keys typed into the window that has the focus, as a person would.
+void typeKeys(const std::vector<std::pair<WORD, bool>>& keys)
+{
+    for (const auto& [key, alt] : keys) {
+        std::vector<INPUT> inputs;
+        auto add = [&](WORD virtualKey, bool up) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = virtualKey;
+            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            inputs.push_back(input);
+        };
+        if (alt) add(VK_MENU, false);
+        add(key, false);
+        add(key, true);
+        if (alt) add(VK_MENU, true);
+        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+        Sleep(150);
+    }
+}
+
+} // namespace
+
+TEST_F(ProgramTest, SettingsSwitchToFrenchAndTheAboutDialog)
+{
+    for (const wchar_t* file : {L"english.lng", L"french.lng"}) {
+        CreateDirectoryW((folder_ + L"languages").c_str(), nullptr);
+        ASSERT_TRUE(CopyFileW((windowsPath(VARNOLET_LANGUAGES) + L"\\" + file).c_str(),
+                              (folder_ + L"languages\\" + file).c_str(), FALSE));
+    }
+    addEntry(L"Contoso", L"Contoso Studio", L"C:\\Contoso\\uninst.exe");
+    addEntry(L"KB1", L"Security Update for Windows (KB5001234)", L"wusa.exe");
+    start();
+    HWND window = waitForMainWindow();
+    ASSERT_NE(window, nullptr);
+    HWND about = FindWindowW(L"VarnoletForm", L"About");
+    ASSERT_NE(about, nullptr);
+    EXPECT_NE(childWithText(about, L"version 1.3.1"), nullptr);
+
+    SetForegroundWindow(window);
+    Sleep(300);
+    typeKeys({{'O', true}, {'S', false}}); // Options, Settings
+    HWND settings = waitForDialog(L"Settings");
+    ASSERT_NE(settings, nullptr) << "the settings dialog did not open";
+    Sleep(300);
+    saveScreenshot(settings, L"e2e-settings-dialog.bmp");
+    HWND combo = child(settings, L"ComboBox");
+    ASSERT_NE(combo, nullptr);
+    const auto french = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                     reinterpret_cast<LPARAM>(L"Fran\u00E7ais"));
+    ASSERT_GE(french, 0);
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(french), 0);
+    SendMessageW(settings, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    PostMessageW(childWithText(settings, L"&OK"), BM_CLICK, 0, 0);
+    for (int i = 0; i < 100 && IsWindowVisible(settings); ++i) Sleep(50);
+
+    // Every window at once, and the status text.
+    EXPECT_NE(childWithText(window, L"&D\u00E9sinstaller"), nullptr);
+    EXPECT_NE(childWithText(window, L"Filtre :"), nullptr);
+    EXPECT_EQ(windowText(child(window, L"msctls_statusbar32")), L"1 \u00E9l\u00E9ments");
+    for (const wchar_t* title : {L"Modifier la valeur de la cl\u00E9", L"Param\u00E8tres", L"D\u00E9sinstallation silencieuse",
+                                 L"Supprimer la cl\u00E9", L"Fichier introuvable", L"\u00C0 propos"})
+        EXPECT_NE(FindWindowW(L"VarnoletForm", title), nullptr);
+    // The version line keeps the text composed at start.
+    EXPECT_NE(childWithText(FindWindowW(L"VarnoletForm", L"\u00C0 propos"), L"version 1.3.1"), nullptr);
+    Sleep(300);
+    saveScreenshot(window, L"e2e-main-window-french.bmp");
+
+    // The about dialog, opened from the "?" menu with the keyboard.
+    SetForegroundWindow(window);
+    Sleep(200);
+    typeKeys({{VK_F10, false}, {VK_RIGHT, false}, {VK_RIGHT, false}, {VK_DOWN, false}, {VK_RETURN, false}});
+    HWND shown = waitForDialog(L"\u00C0 propos");
+    ASSERT_NE(shown, nullptr) << "the about dialog did not open";
+    Sleep(300);
+    saveScreenshot(shown, L"e2e-about-dialog.bmp");
+    typeKeys({{VK_ESCAPE, false}});
+    for (int i = 0; i < 100 && IsWindowVisible(shown); ++i) Sleep(50);
+    EXPECT_FALSE(IsWindowVisible(shown));
+}
+
+TEST_F(ProgramTest, ExportWritesTheDisplayedRowsThroughTheSaveDialog)
+{
+    addEntry(L"Contoso", L"Contoso Studio", L"C:\\Contoso\\uninst.exe");
+    addEntry(L"Fabrikam", L"Fabrikam Reader", L"C:\\Fabrikam\\uninst.exe");
+    addEntry(L"KB1", L"Security Update for Windows (KB5001234)", L"wusa.exe"); // hidden
+    start();
+    HWND window = waitForMainWindow();
+    ASSERT_NE(window, nullptr);
+    SetForegroundWindow(window);
+    Sleep(300);
+    // Ctrl+S, from anywhere in the window.
+    INPUT keys[4] = {};
+    for (auto& key : keys) key.type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = VK_CONTROL;
+    keys[1].ki.wVk = 'S';
+    keys[2].ki.wVk = 'S';
+    keys[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    keys[3].ki.wVk = VK_CONTROL;
+    keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, keys, sizeof(INPUT));
+
+    HWND dialog = nullptr;
+    for (int i = 0; i < 200 && !dialog; ++i) {
+        HWND found = FindWindowW(L"#32770", nullptr);
+        if (found && IsWindowVisible(found) && GetWindow(found, GW_OWNER) == window) dialog = found;
+        else Sleep(50);
+    }
+    ASSERT_NE(dialog, nullptr) << "no save dialog";
+    Sleep(300);
+    saveScreenshot(dialog, L"e2e-save-dialog.bmp");
+    // The proposed name: vl_yyyymmdd_hhmm.txt in the program's folder.
+    wchar_t proposed[MAX_PATH] = {};
+    GetDlgItemTextW(dialog, 1148, proposed, MAX_PATH); // the file name box
+    if (!proposed[0]) GetDlgItemTextW(dialog, 1152, proposed, MAX_PATH);
+    EXPECT_EQ(std::wstring(proposed).substr(0, 3), L"vl_") << std::string(proposed, proposed + wcslen(proposed));
+    const std::wstring target = folder_ + L"exported";
+    DeleteFileW((target + L".txt").c_str());
+    SetDlgItemTextW(dialog, 1148, target.c_str());
+    SetDlgItemTextW(dialog, 1152, target.c_str());
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    std::string text;
+    for (int i = 0; i < 100 && text.empty(); ++i) {
+        Sleep(50);
+        std::ifstream file(std::filesystem::path(target + L".txt"), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(text, "Contoso Studio\r\nFabrikam Reader\r\n");
+}

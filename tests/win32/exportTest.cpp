@@ -1,0 +1,431 @@
+// The list export and the Windows components command against real files in
+// a folder of their own. Only the person at the save dialog is replaced,
+// through the dialog hook, except where the real dialog is driven below.
+#include "actions/exportList.h"
+
+#include <windows.h>
+
+#include <commdlg.h>
+#include <dlgs.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "actions/exportRules.h"
+#include "app/appError.h"
+#include "app/settings.h"
+#include "app/shell.h"
+#include "app/winText.h"
+
+namespace {
+
+std::string errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const AppError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(toWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    ASSERT_EQ(written, bytes.size());
+}
+
+// The file's bytes, or "<missing>".
+std::string readBytes(const std::string& path)
+{
+    HANDLE file = CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<missing>";
+    std::string bytes;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+// The names in a folder (folders with a backslash after them), sorted.
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(toWide(folder + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        names.push_back(toUtf8(name) + ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "\\" : ""));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void removeTree(const std::string& folder)
+{
+    for (const auto& name : namesIn(folder)) {
+        if (name.back() == '\\') {
+            removeTree(folder + name);
+            continue;
+        }
+        SetFileAttributesW(toWide(folder + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(toWide(folder + name).c_str());
+    }
+    RemoveDirectoryW(toWide(folder).c_str());
+}
+
+// The system's text for an error, as the error message carries it.
+std::string systemText(DWORD code)
+{
+    wchar_t buffer[512] = {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer, 512,
+                   nullptr);
+    std::wstring text = buffer;
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
+    return toUtf8(text);
+}
+
+std::string cannotCreateText(const std::string& fullPath, DWORD code)
+{
+    std::string text = "Cannot create file \"";
+    text.append(fullPath);
+    text.append("\". ");
+    text.append(systemText(code));
+    return text;
+}
+
+std::string nameNow()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return defaultExportFileName(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute);
+}
+
+const std::string eAcute = "\xC3\x89"; // "É" in UTF-8
+
+// Each test gets an empty folder under the temporary folder; the hooks are
+// put back afterwards.
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wchar_t temp[MAX_PATH];
+        ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+        static int serial = 0;
+        folder_ = toUtf8(temp) + "varnolet-export-" + std::to_string(GetCurrentProcessId()) + "-" +
+                  std::to_string(++serial) + "\\";
+        removeTree(folder_); // left by an earlier run with the same process id
+        ASSERT_TRUE(CreateDirectoryW(toWide(folder_).c_str(), nullptr)) << folder_;
+    }
+
+    void TearDown() override
+    {
+        setSaveDialogHook(nullptr);
+        setShellOpenHook(nullptr);
+        removeTree(folder_);
+    }
+
+    std::string pathOf(const std::string& name) const { return folder_ + name; }
+
+    std::string folder_;
+};
+
+TEST_F(ExportTest, WritesTheRowsInTheAnsiCodePageWithCrLf)
+{
+    if (GetACP() != 1252) GTEST_SKIP() << "the expected bytes are those of code page 1252, this is " << GetACP();
+    const std::vector<std::string> rows = {
+        "Alpha",
+        eAcute + "diteur de texte 2.0",
+        "Prix \xE2\x82\xAC",     // the euro sign, 0x80 in 1252
+        "Omega \xCE\xA9",        // no Greek in 1252: its default character
+        "L\xC5\x82" "odz",       // no look-alike either: "ł" is not "l"
+        "",
+    };
+    writeExportFile(pathOf("list.txt"), rows);
+    EXPECT_EQ(readBytes(pathOf("list.txt")), "Alpha\r\n"
+                                             "\xC9"
+                                             "diteur de texte 2.0\r\n"
+                                             "Prix \x80\r\n"
+                                             "Omega ?\r\n"
+                                             "L?odz\r\n"
+                                             "\r\n");
+    EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"list.txt"});
+}
+
+TEST_F(ExportTest, AnEmptyListGivesAnEmptyFile)
+{
+    writeExportFile(pathOf("empty.txt"), {});
+    EXPECT_EQ(readBytes(pathOf("empty.txt")), "");
+    EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"empty.txt"});
+}
+
+TEST_F(ExportTest, ReplacesAnExistingFileWhole)
+{
+    writeBytes(pathOf("list.txt"), std::string(5000, 'x') + "\r\nend of the earlier list\r\n");
+    writeExportFile(pathOf("list.txt"), {"Beta", "Gamma"});
+    EXPECT_EQ(readBytes(pathOf("list.txt")), "Beta\r\nGamma\r\n");
+
+    writeExportFile(pathOf("list.txt"), {});
+    EXPECT_EQ(readBytes(pathOf("list.txt")), "");
+    EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"list.txt"});
+}
+
+TEST_F(ExportTest, ARelativePathIsWrittenInTheCurrentFolder)
+{
+    wchar_t current[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, current);
+    ASSERT_TRUE(SetCurrentDirectoryW(toWide(folder_).c_str()));
+    writeExportFile("relative.txt", {"Delta"});
+    SetCurrentDirectoryW(current);
+    EXPECT_EQ(readBytes(pathOf("relative.txt")), "Delta\r\n");
+    EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"relative.txt"});
+}
+
+// Each failure names the target by its full path with the system's text,
+// leaves what was there before as it was, and leaves no temporary file.
+TEST_F(ExportTest, AFailureLeavesTheEarlierFileAsItWas)
+{
+    const std::string earlier = "earlier list\r\n";
+
+    {
+        SCOPED_TRACE("missing folder");
+        const std::string target = pathOf("missing\\list.txt");
+        EXPECT_EQ(errorOf([&] { writeExportFile(target, {"Alpha"}); }), cannotCreateText(target, ERROR_PATH_NOT_FOUND));
+        EXPECT_TRUE(namesIn(folder_).empty());
+    }
+    {
+        SCOPED_TRACE("missing folder, relative path");
+        wchar_t current[MAX_PATH];
+        GetCurrentDirectoryW(MAX_PATH, current);
+        ASSERT_TRUE(SetCurrentDirectoryW(toWide(folder_).c_str()));
+        const std::string error = errorOf([] { writeExportFile("missing\\list.txt", {"Alpha"}); });
+        SetCurrentDirectoryW(current);
+        EXPECT_EQ(error, cannotCreateText(pathOf("missing\\list.txt"), ERROR_PATH_NOT_FOUND));
+        EXPECT_TRUE(namesIn(folder_).empty());
+    }
+    {
+        SCOPED_TRACE("target is a folder");
+        ASSERT_TRUE(CreateDirectoryW(toWide(pathOf("folder.txt")).c_str(), nullptr));
+        writeBytes(pathOf("folder.txt\\inside.txt"), earlier);
+        const std::string error = errorOf([&] { writeExportFile(pathOf("folder.txt"), {"Alpha"}); });
+        EXPECT_EQ(error, cannotCreateText(pathOf("folder.txt"), ERROR_ACCESS_DENIED));
+        EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"folder.txt\\"});
+        EXPECT_EQ(readBytes(pathOf("folder.txt\\inside.txt")), earlier);
+    }
+    {
+        SCOPED_TRACE("target held open with no sharing");
+        writeBytes(pathOf("held.txt"), earlier);
+        HANDLE held = CreateFileW(toWide(pathOf("held.txt")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        const std::string error = errorOf([&] { writeExportFile(pathOf("held.txt"), {"Alpha"}); });
+        CloseHandle(held);
+        // The replace is refused, as on Windows, with "access denied".
+        EXPECT_EQ(error, cannotCreateText(pathOf("held.txt"), ERROR_ACCESS_DENIED));
+        EXPECT_EQ(readBytes(pathOf("held.txt")), earlier);
+        EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"folder.txt\\", "held.txt"}));
+    }
+}
+
+TEST_F(ExportTest, TheCommandAddsTxtOnlyToAPathWithoutADot)
+{
+    ASSERT_TRUE(CreateDirectoryW(toWide(pathOf("my.files")).c_str(), nullptr));
+    const struct {
+        const char* answer;
+        const char* written;
+    } cases[] = {
+        {"list", "list.txt"},
+        {"list.csv", "list.csv"},
+        {"list.txt", "list.txt"},
+        {"my.files\\list", "my.files\\list"},
+    };
+    const std::vector<std::string> rows = {"Alpha", "Beta 2.0"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        setSaveDialogHook([&](const std::string&, const std::string&) { return pathOf(c.answer); });
+        exportList(nullptr, rows, executableFolder());
+        EXPECT_EQ(readBytes(pathOf(c.written)), "Alpha\r\nBeta 2.0\r\n");
+        DeleteFileW(toWide(pathOf(c.written)).c_str());
+        EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"my.files\\"});
+        EXPECT_TRUE(namesIn(pathOf("my.files\\")).empty());
+    }
+}
+
+TEST_F(ExportTest, TheCommandProposesTheNameOfThisMinuteInTheExecutableFolder)
+{
+    std::vector<std::string> folders, names;
+    setSaveDialogHook([&](const std::string& initialFolder, const std::string& fileName) {
+        folders.push_back(initialFolder);
+        names.push_back(fileName);
+        return std::optional<std::string>();
+    });
+    const std::string exeFolder = executableFolder();
+    ASSERT_EQ(exeFolder.back(), '\\');
+    const std::string before = nameNow();
+    exportList(nullptr, {"Alpha"}, exeFolder);
+    exportList(nullptr, {"Alpha"}, exeFolder.substr(0, exeFolder.size() - 1)); // the backslash is added
+    const std::string after = nameNow();
+
+    ASSERT_EQ(names.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(folders[i], exeFolder);
+        EXPECT_TRUE(names[i] == before || names[i] == after) << names[i] << " between " << before << " and " << after;
+        EXPECT_EQ(names[i].size(), std::string("vl_yyyymmdd_hhmm.txt").size()) << names[i];
+        // Cancelled: no file, neither in the test folder nor where it was proposed.
+        EXPECT_EQ(readBytes(exeFolder + names[i]), "<missing>");
+    }
+    EXPECT_TRUE(namesIn(folder_).empty());
+}
+
+TEST_F(ExportTest, TheCommandRaisesTheWriteError)
+{
+    setSaveDialogHook([&](const std::string&, const std::string&) { return pathOf("missing\\list"); });
+    EXPECT_EQ(errorOf([] { exportList(nullptr, {"Alpha"}, executableFolder()); }),
+              cannotCreateText(pathOf("missing\\list.txt"), ERROR_PATH_NOT_FOUND));
+    EXPECT_TRUE(namesIn(folder_).empty());
+}
+
+// The real save dialog, driven from a timer inside its own message loop as
+// a person would: read what it proposes, then answer.
+struct DialogVisit {
+    std::wstring fileName;
+    std::wstring folder;
+    std::vector<std::wstring> filters;
+    int selectedFilter = -1;
+    std::wstring typed; // empty: cancel
+    bool seen = false;
+};
+DialogVisit* visit = nullptr;
+
+BOOL CALLBACK findDialog(HWND window, LPARAM found)
+{
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (std::wstring(className) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+std::wstring dialogText(HWND dialog, UINT message)
+{
+    wchar_t buffer[MAX_PATH] = {};
+    SendMessageW(dialog, message, MAX_PATH, reinterpret_cast<LPARAM>(buffer));
+    return buffer;
+}
+
+void CALLBACK answerDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), findDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog) return;
+    KillTimer(nullptr, timer);
+    visit->seen = true;
+    visit->fileName = dialogText(dialog, CDM_GETSPEC);
+    visit->folder = dialogText(dialog, CDM_GETFOLDERPATH);
+    HWND filter = GetDlgItem(dialog, cmb1);
+    const int count = static_cast<int>(SendMessageW(filter, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[MAX_PATH] = {};
+        SendMessageW(filter, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        visit->filters.push_back(text);
+    }
+    visit->selectedFilter = static_cast<int>(SendMessageW(filter, CB_GETCURSEL, 0, 0));
+    if (visit->typed.empty()) {
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return;
+    }
+    SendMessageW(dialog, CDM_SETCONTROLTEXT, edt1, reinterpret_cast<LPARAM>(visit->typed.c_str()));
+    SendMessageW(dialog, CDM_SETCONTROLTEXT, cmb13, reinterpret_cast<LPARAM>(visit->typed.c_str()));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
+std::optional<std::string> runDialog(DialogVisit& dialogVisit, const std::string& folder, const std::string& name)
+{
+    // The dialog makes the folder it ends in the current one.
+    wchar_t current[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, current);
+    visit = &dialogVisit;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, answerDialog);
+    auto chosen = askExportPath(nullptr, folder, name);
+    KillTimer(nullptr, timer);
+    visit = nullptr;
+    SetCurrentDirectoryW(current);
+    return chosen;
+}
+
+TEST_F(ExportTest, TheSaveDialogProposesTheNameAndTakesTheAnswerAsTyped)
+{
+    DialogVisit picked;
+    picked.typed = L"picked";
+    const auto chosen = runDialog(picked, folder_, "vl_20240131_1405.txt");
+    ASSERT_TRUE(picked.seen);
+    EXPECT_EQ(picked.fileName, L"vl_20240131_1405.txt");
+    EXPECT_EQ(CompareStringOrdinal(picked.folder.c_str(), -1, toWide(folder_.substr(0, folder_.size() - 1)).c_str(),
+                                   -1, TRUE),
+              CSTR_EQUAL)
+        << toUtf8(picked.folder);
+    EXPECT_EQ(picked.filters, (std::vector<std::wstring>{L"Fichiers textes (*.txt)", L"Tous les fichiers (*.*)"}));
+    EXPECT_EQ(picked.selectedFilter, 0);
+    // No default extension: the dialog gives the name as typed.
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(CompareStringOrdinal(toWide(*chosen).c_str(), -1, toWide(pathOf("picked")).c_str(), -1, TRUE),
+              CSTR_EQUAL)
+        << *chosen;
+    EXPECT_TRUE(namesIn(folder_).empty()); // the dialog only asks
+
+    DialogVisit cancelled;
+    EXPECT_EQ(runDialog(cancelled, folder_, "vl_20240131_1405.txt"), std::nullopt);
+    EXPECT_TRUE(cancelled.seen);
+}
+
+TEST(WindowsDirectory, IsTheWindowsFolderWithoutATrailingBackslash)
+{
+    const std::string folder = windowsDirectory();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder.back(), '\\');
+    const DWORD attributes = GetFileAttributesW(toWide(folder).c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << folder;
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    wchar_t windir[MAX_PATH] = {};
+    ASSERT_NE(GetEnvironmentVariableW(L"windir", windir, MAX_PATH), 0u);
+    EXPECT_EQ(CompareStringOrdinal(toWide(folder).c_str(), -1, windir, -1, TRUE), CSTR_EQUAL) << folder;
+}
+
+TEST(WindowsComponents, HandsTheComponentsSetupToTheShell)
+{
+    std::vector<std::pair<std::string, std::string>> opened;
+    setShellOpenHookWithParameters([&](const std::string& target, const std::string& parameters) {
+        opened.emplace_back(target, parameters);
+    });
+    startWindowsComponents(nullptr);
+    shellOpen(nullptr, "https://www.contoso.example/");
+    std::string parameters = "/i:";
+    parameters.append(windowsDirectory());
+    parameters.append("\\inf\\sysoc.inf");
+    EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::string>>{
+                          {"sysocmgr.exe", parameters}, {"https://www.contoso.example/", ""}}));
+
+    // The hook that takes the target alone still sees every target.
+    std::vector<std::string> targets;
+    setShellOpenHook([&](const std::string& target) { targets.push_back(target); });
+    startWindowsComponents(nullptr);
+    setShellOpenHook(nullptr);
+    EXPECT_EQ(targets, std::vector<std::string>{"sysocmgr.exe"});
+}
+
+} // namespace
