@@ -4,17 +4,17 @@
 
 #include <functional>
 
-#include "testForms.h"
 #include "actions/confirmQuietUnit.h"
 #include "actions/confirmRemoveUnit.h"
 #include "actions/editKeyUnit.h"
 #include "actions/fileNotFoundUnit.h"
 #include "i18n/aboutUnit.h"
 #include "i18n/configUnit.h"
+#include "testFiles.h"
 #include "testMainWindow.h"
 
 using namespace testmain;
-using testforms::writeFile;
+using testfiles::writeBytes;
 
 namespace {
 
@@ -25,7 +25,6 @@ protected:
     {
         addEntry(L"Program", L"Program", L"u.exe");
         addEntry(L"KB1", L"Update KB1", L"u.exe");
-        folder_ = testforms::makeTempFolder("dialogs" + std::to_string(GetTickCount()));
     }
     void createDialogs() override
     {
@@ -81,7 +80,9 @@ protected:
         return list;
     }
 
-    std::string folder_;
+    // Lives as long as the fixture: the dialogs read the language files.
+    testfiles::TempFolder temp_{"dialogs"};
+    const std::string folder_ = temp_.path();
     std::unique_ptr<TeditKeyForm> editKey_;
     std::unique_ptr<TconfigForm> config_;
     std::unique_ptr<TconfirmQuietForm> confirmQuiet_;
@@ -102,13 +103,13 @@ const char* const frenchFile = "[main]\r\nname=Fran\xE7" "ais\r\nauthor=Jeanne\r
 
 TEST_F(DialogsTest, LanguageListIsSortedParallelAndPreselectedByExactName)
 {
-    writeFile(folder_ + "b.lng", "[main]\r\nname=Beta\r\nauthor=B author\r\nversion=2\r\n");
-    writeFile(folder_ + "a.lng", "[main]\r\nname=alpha\r\n");
-    writeFile(folder_ + "c.lng", "[labels]\r\n");
-    writeFile(folder_ + "dup1.lng", "[main]\r\nname=Same\r\n");
-    writeFile(folder_ + "dup2.lng", "[main]\r\nname=Same\r\n");
-    writeFile(folder_ + "English.lng", "[main]\r\nname=English\r\n");
-    writeFile(folder_ + "notes.txt", "[main]\r\nname=Not a language\r\n");
+    writeBytes(folder_ + "b.lng", "[main]\r\nname=Beta\r\nauthor=B author\r\nversion=2\r\n");
+    writeBytes(folder_ + "a.lng", "[main]\r\nname=alpha\r\n");
+    writeBytes(folder_ + "c.lng", "[labels]\r\n");
+    writeBytes(folder_ + "dup1.lng", "[main]\r\nname=Same\r\n");
+    writeBytes(folder_ + "dup2.lng", "[main]\r\nname=Same\r\n");
+    writeBytes(folder_ + "English.lng", "[main]\r\nname=English\r\n");
+    writeBytes(folder_ + "notes.txt", "[main]\r\nname=Not a language\r\n");
     form_->language.languageFile = "english.lng"; // differs from English.lng in case only
     form_->language.languageAuthor = "Applied author";
 
@@ -141,8 +142,8 @@ TEST_F(DialogsTest, LanguageListIsSortedParallelAndPreselectedByExactName)
 
 TEST_F(DialogsTest, OkAppliesLanguageToEveryWindowAndTheOptions)
 {
-    writeFile(folder_ + "french.lng", frenchFile);
-    writeFile(folder_ + "english.lng", "[main]\r\nname=English\r\n");
+    writeBytes(folder_ + "french.lng", frenchFile);
+    writeBytes(folder_ + "english.lng", "[main]\r\nname=English\r\n");
     openSettings([&](forms::Form& dialog) {
         EXPECT_TRUE(in(dialog, "cBoxHideHotfixes").checked());
         EXPECT_EQ(GetFocus(), in(dialog, "cBoxSaveWindow").handle());
@@ -208,11 +209,11 @@ TEST_F(DialogsTest, AboutShowsTheVersionLineComposedAtCreation)
     EXPECT_NE(about_->findComponent("imageAbout")->handle(), nullptr);
 
     // Composed once, with the first placeholder only.
-    writeFile(folder_ + "twice.lng", "[messages]\r\nversion=v%VERSION% (%VERSION%)\r\n");
+    writeBytes(folder_ + "twice.lng", "[messages]\r\nversion=v%VERSION% (%VERSION%)\r\n");
     form_->language.languageFile = "twice.lng";
     TaboutForm another(*form_);
     EXPECT_EQ(another.findComponent("labelVersion")->caption(), "v1.3.1 (%VERSION%)");
-    writeFile(folder_ + "later.lng", "[messages]\r\nversion=later %VERSION%\r\n[labels]\r\naboutOk=&Close\r\n");
+    writeBytes(folder_ + "later.lng", "[messages]\r\nversion=later %VERSION%\r\n[labels]\r\naboutOk=&Close\r\n");
     form_->language.languageFile = "later.lng";
     form_->updateLanguage(another);
     EXPECT_EQ(another.findComponent("labelVersion")->caption(), "v1.3.1 (%VERSION%)");

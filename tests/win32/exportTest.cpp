@@ -11,53 +11,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "actions/exportRules.h"
-#include "app/appError.h"
 #include "app/settings.h"
 #include "app/shell.h"
 #include "app/winText.h"
+#include "testFiles.h"
 
 namespace {
 
-std::string errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const AppError& error) {
-        return error.what();
-    }
-    return "no error";
-}
-
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-    HANDLE file = CreateFileW(toWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    ASSERT_EQ(written, bytes.size());
-}
-
-// The file's bytes, or "<missing>".
-std::string readBytes(const std::string& path)
-{
-    HANDLE file = CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "<missing>";
-    std::string bytes;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
-    CloseHandle(file);
-    return bytes;
-}
+using testfiles::errorOf;
+using testfiles::readBytes;
+using testfiles::writeBytes;
 
 // The names in a folder (folders with a backslash after them), sorted.
 std::vector<std::string> namesIn(const std::string& folder)
@@ -74,19 +42,6 @@ std::vector<std::string> namesIn(const std::string& folder)
     FindClose(search);
     std::sort(names.begin(), names.end());
     return names;
-}
-
-void removeTree(const std::string& folder)
-{
-    for (const auto& name : namesIn(folder)) {
-        if (name.back() == '\\') {
-            removeTree(folder + name);
-            continue;
-        }
-        SetFileAttributesW(toWide(folder + name).c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(toWide(folder + name).c_str());
-    }
-    RemoveDirectoryW(toWide(folder).c_str());
 }
 
 // The system's text for an error, as the error message carries it.
@@ -122,27 +77,16 @@ const std::string eAcute = "\xC3\x89"; // "É" in UTF-8
 // put back afterwards.
 class ExportTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        wchar_t temp[MAX_PATH];
-        ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
-        static int serial = 0;
-        folder_ = toUtf8(temp) + "varnolet-export-" + std::to_string(GetCurrentProcessId()) + "-" +
-                  std::to_string(++serial) + "\\";
-        removeTree(folder_); // left by an earlier run with the same process id
-        ASSERT_TRUE(CreateDirectoryW(toWide(folder_).c_str(), nullptr)) << folder_;
-    }
-
     void TearDown() override
     {
         setSaveDialogHook(nullptr);
         setShellOpenHook(nullptr);
-        removeTree(folder_);
     }
 
-    std::string pathOf(const std::string& name) const { return folder_ + name; }
+    std::string pathOf(const std::string& name) const { return temp_.pathOf(name); }
 
-    std::string folder_;
+    testfiles::TempFolder temp_{"export"};
+    const std::string folder_ = temp_.path();
 };
 
 TEST_F(ExportTest, WritesTheRowsInTheAnsiCodePageWithCrLf)

@@ -4,9 +4,10 @@
 
 #include "forms/forms.h"
 #include "i18n/language.h"
+#include "testFiles.h"
 #include "testForms.h"
 
-using testforms::writeFile;
+using testfiles::writeBytes;
 
 namespace {
 
@@ -15,17 +16,18 @@ protected:
     void SetUp() override
     {
         form_ = std::make_unique<forms::Form>(testforms::sampleFormDef());
-        state_.folder = testforms::makeTempFolder("languages");
+        state_.folder = folder_.path();
     }
     std::string caption(const char* name) { return form_->findComponent(name)->caption(); }
     // Writes a language file (lines joined with CR LF) and makes it current.
     void use(const std::string& fileName, const std::string& lines)
     {
-        writeFile(state_.folder + fileName, lines);
+        writeBytes(state_.folder + fileName, lines);
         state_.languageFile = fileName;
     }
     void apply() { updateLanguage(*form_, state_); }
 
+    testfiles::TempFolder folder_{"languages"};
     std::unique_ptr<forms::Form> form_;
     LanguageState state_;
 };
@@ -84,7 +86,7 @@ TEST_F(LanguageTest, TheWindowNameMustMatchExactly)
 
 TEST_F(LanguageTest, NoFileLeavesCaptionsAndResetsMessages)
 {
-    writeFile(state_.folder + "default", "[main]\r\nauthor=File named default\r\n[labels]\r\nbuttonOk=From file\r\n");
+    writeBytes(state_.folder + "default", "[main]\r\nauthor=File named default\r\n[labels]\r\nbuttonOk=From file\r\n");
     CreateDirectoryW(std::wstring(state_.folder.begin(), state_.folder.end()).append(L"folder.lng").c_str(), nullptr);
     state_.languageAuthor = "earlier";
     for (const char* fileName : {"default", "", "missing.lng", "folder.lng"}) {

@@ -1,26 +1,15 @@
 #include "registry/registryAccessor.h"
 
-#include <functional>
-
-#include "app/appError.h"
 #include "registry/entryRules.h"
+#include "testFiles.h"
 #include "testRegistry.h"
 
 using namespace testreg;
+using testfiles::errorOf;
 
 namespace {
 
 class RegistryAccessorTest : public RegistryTest {};
-
-std::string errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const AppError& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 } // namespace
 

@@ -6,52 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "app/appError.h"
 #include "app/iniFile.h"
 #include "app/winText.h"
+#include "testFiles.h"
 
 namespace {
 
-std::string errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const AppError& error) {
-        return error.what();
-    }
-    return "no error";
-}
-
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-    HANDLE file = CreateFileW(toWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    ASSERT_EQ(written, bytes.size());
-}
-
-// The file's bytes, or "<missing>".
-std::string readBytes(const std::string& path)
-{
-    HANDLE file = CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "<missing>";
-    std::string bytes;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
-    CloseHandle(file);
-    return bytes;
-}
+using testfiles::errorOf;
+using testfiles::readBytes;
+using testfiles::writeBytes;
 
 bool fileExists(const std::string& path)
 {
@@ -62,33 +30,7 @@ bool fileExists(const std::string& path)
 // once per test: the profile functions keep parsed files between calls.
 class IniFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        wchar_t temp[MAX_PATH];
-        ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
-        static int serial = 0;
-        folder_ = toUtf8(temp) + "varnolet-settings-" + std::to_string(GetCurrentProcessId()) + "-" +
-                  std::to_string(++serial) + "\\";
-        ASSERT_TRUE(CreateDirectoryW(toWide(folder_).c_str(), nullptr)) << folder_;
-    }
-
-    void TearDown() override
-    {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW(toWide(folder_ + "*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring path = toWide(folder_) + found.cFileName;
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(path.c_str());
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryW(toWide(folder_).c_str());
-    }
-
-    std::string pathOf(const std::string& name) const { return folder_ + name; }
+    std::string pathOf(const std::string& name) const { return temp_.pathOf(name); }
 
     // A settings file with the given text, and its wrapper.
     IniFile fileWith(const std::string& name, const std::string& text)
@@ -97,7 +39,7 @@ protected:
         return IniFile(pathOf(name));
     }
 
-    std::string folder_;
+    testfiles::TempFolder temp_{"settings"};
 };
 
 class Window {

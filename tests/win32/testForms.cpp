@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include "app/winText.h"
-
 namespace testforms {
 
 using forms::Kind;
@@ -61,24 +59,6 @@ forms::FormDef sampleFormDef()
          .shortcut = "Del"},
     };
     return def;
-}
-
-std::string makeTempFolder(const std::string& name)
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::string folder = toUtf8(temp) + "varnolet-" + name + "-" + std::to_string(GetCurrentProcessId()) + "\\";
-    CreateDirectoryW(toWide(folder).c_str(), nullptr);
-    return folder;
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    HANDLE file = CreateFileW(toWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
 }
 
 } // namespace testforms
