@@ -506,3 +506,20 @@ TEST_F(ProgramTest, ExportWritesTheDisplayedRowsThroughTheSaveDialog)
     }
     EXPECT_EQ(text, "Contoso Studio\r\nFabrikam Reader\r\n");
 }
+
+TEST_F(ProgramTest, ClosingDuringAWaitEndsTheProgramAndSavesTheSettings)
+{
+    addEntry(L"Stays", L"Stays installed", L"C:\\windows\\system32\\cmd.exe /c exit 0");
+    const auto process = start();
+    HWND window = waitForMainWindow();
+    ASSERT_NE(window, nullptr);
+    HWND list = child(window, L"ListBox");
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    PostMessageW(childWithText(window, L"&Uninstall"), BM_CLICK, 0, 0);
+    Sleep(1000); // the uninstaller has ended, its entry stays: the program keeps waiting
+    EXPECT_EQ(exitCodeOf(process, 0), static_cast<DWORD>(STILL_ACTIVE));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(exitCodeOf(process, 20000), 0u);
+    EXPECT_NE(GetFileAttributesW((folder_ + L"varnolet.settings").c_str()), INVALID_FILE_ATTRIBUTES);
+}
