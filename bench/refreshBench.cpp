@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/messageTable.h"
-#include "forms/listBoxRows.h"
+#include "ui/listBoxRows.h"
 #include "registry/appList.h"
 #include "registry/registryAccessor.h"
 
@@ -163,19 +163,20 @@ int main(int argc, char** argv)
     std::vector<std::string> keyList;
     std::string status;
     AppListInputs inputs;
-    inputs.messages = &messages;
-    AppListOutputs outputs;
-    outputs.setStatusText = [&](const std::string& text) { status = text; };
+    const auto refresh = [&] {
+        const AppListResult result = generateAppList(rows, keyList, inputs);
+        status = appListStatusText(messages, rows.count(), inputs.hideHotfixes, result.hotfixCount);
+    };
 
     for (int count : {1000, 10000}) {
         seed(count);
-        generateAppList(rows, keyList, inputs, outputs); // warm-up
+        refresh(); // warm-up
         floorRead();
         std::vector<double> refreshTimes, floorTimes;
         std::uint64_t calls = 0;
         for (int r = 0; r < repetitions; ++r) {
             const auto before = RegistryAccessor::callCount();
-            refreshTimes.push_back(millisecondsOf([&] { generateAppList(rows, keyList, inputs, outputs); }));
+            refreshTimes.push_back(millisecondsOf(refresh));
             calls = RegistryAccessor::callCount() - before;
             floorTimes.push_back(millisecondsOf([] { floorRead(); }));
         }

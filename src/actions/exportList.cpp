@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "actions/exportRules.h"
-#include "app/appError.h"
+#include "base/appError.h"
 #include "app/shell.h"
-#include "app/winText.h"
+#include "base/winText.h"
 
 namespace {
 

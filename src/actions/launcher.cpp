@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "app/winText.h"
+#include "base/winText.h"
 
 int launchCommandLine(const std::string& commandLine)
 {

@@ -7,9 +7,7 @@
 #include <utility>
 #include <vector>
 
-// Replaces the first exact occurrence of pattern in source. When the pattern
-// does not occur (or is empty) the source comes back unchanged.
-std::string replaceFirst(std::string_view pattern, std::string_view replacement, std::string_view source);
+#include "base/textRules.h"
 
 class MessageTable {
 public:
@@ -28,6 +26,10 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> entries_;
 };
+
+// The status bar text after a refresh: the row count, and the hotfix count
+// unless hotfixes are hidden.
+std::string appListStatusText(const MessageTable& messages, int rowCount, bool hotfixesHidden, int hotfixCount);
 
 // Names compared the way the system compares them without regard to case
 // (the user's locale under Windows, ASCII folding elsewhere).

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/profileText.h"
-#include "app/winText.h"
+#include "base/profileText.h"
+#include "base/winText.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/iniFile.h"
+#include "base/iniFile.h"
 
 struct Settings {
     int left = -1, top = -1, width = -1, height = -1;

@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "app/winText.h"
+#include "base/winText.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "app/singleInstance.h"
 
+#include "app/programInfo.h"
 #include "forms/forms.h"
 
 HWND findRunningInstance()
@@ -8,8 +9,8 @@ HWND findRunningInstance()
     application.setTitle("");
     wchar_t className[256] = {};
     HWND found = nullptr;
-    if (GetClassNameW(application.handle(), className, 256) > 0) found = FindWindowW(className, L"Varnolet");
-    application.setTitle("Varnolet");
+    if (GetClassNameW(application.handle(), className, 256) > 0) found = FindWindowW(className, programNameWide);
+    application.setTitle(programName);
     return found;
 }
 

@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <exception>
 
-#include "app/winText.h"
+#include "base/textRules.h"
+#include "base/winText.h"
 
 namespace forms {
 
@@ -17,7 +18,7 @@ const wchar_t* const formClassName = L"VarnoletForm";
 
 std::string& titleStore()
 {
-    static std::string title = "Varnolet";
+    static std::string title;
     return title;
 }
 
@@ -34,11 +35,6 @@ std::function<void(const std::string&)>& errorSink()
 {
     static std::function<void(const std::string&)> sink;
     return sink;
-}
-
-char foldAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool isMenuKind(Kind kind)
@@ -93,10 +89,7 @@ static HBRUSH solidBrush(COLORREF colour)
 
 bool sameName(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (foldAscii(a[i]) != foldAscii(b[i])) return false;
-    return true;
+    return equalIgnoringAsciiCase(a, b);
 }
 
 HFONT defaultFont()

@@ -2,15 +2,10 @@
 
 #include <windows.h>
 
-#include "app/iniFile.h"
-#include "app/winText.h"
+#include "base/files.h"
+#include "base/iniFile.h"
+#include "base/winText.h"
 #include "forms/forms.h"
-
-bool fileExists(const std::string& path)
-{
-    const DWORD attributes = GetFileAttributesW(toWide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
 
 void updateLanguage(forms::Form& window, LanguageState& state)
 {

@@ -26,6 +26,3 @@ struct LanguageState {
 // Resets the messages, then applies the current language file, if there is
 // one, to the window. Reports nothing: whatever is missing stays as it was.
 void updateLanguage(forms::Form& window, LanguageState& state);
-
-// True when a file (not a folder) exists at the path.
-bool fileExists(const std::string& path);

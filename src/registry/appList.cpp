@@ -4,19 +4,11 @@
 #include <numeric>
 #include <unordered_set>
 
-#include "app/messageTable.h"
+#include "base/textRules.h"
 #include "registry/entryRules.h"
 #include "registry/registryAccessor.h"
 
 namespace {
-
-std::string asciiUpper(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return result;
-}
 
 bool isAscii(std::string_view text)
 {
@@ -88,21 +80,12 @@ void addRows(SortedRows& rows, std::vector<std::string>& keyList, std::vector<Pe
 
 } // namespace
 
-std::string appListStatusText(const MessageTable& messages, int rowCount, bool hotfixesHidden, int hotfixCount)
-{
-    std::string text = replaceFirst("%COUNT%", std::to_string(rowCount), messages.lookup("statusObjects"));
-    if (!hotfixesHidden) {
-        text += ' ';
-        text += replaceFirst("%COUNT%", std::to_string(hotfixCount), messages.lookup("statusHotfixes"));
-    }
-    return text;
-}
-
-void generateAppList(SortedRows& rows, std::vector<std::string>& keyList, const AppListInputs& inputs,
-                     const AppListOutputs& outputs)
+AppListResult generateAppList(SortedRows& rows, std::vector<std::string>& keyList, const AppListInputs& inputs)
 {
     RegistryAccessor registry;
+    AppListResult result;
     const int selected = rows.selectedIndex();
+    result.selectedBefore = selected;
     std::vector<PendingRow> pending;
     rows.beginUpdate();
     try {
@@ -151,10 +134,8 @@ void generateAppList(SortedRows& rows, std::vector<std::string>& keyList, const 
                 pending.push_back({std::move(name), keyName});
             }
             addRows(rows, keyList, pending);
-
-            if (outputs.setStatusText)
-                outputs.setStatusText(
-                    appListStatusText(*inputs.messages, rows.count(), inputs.hideHotfixes, hotfixCount));
+            result.listed = true;
+            result.hotfixCount = hotfixCount;
         }
     } catch (...) {
         // The rows read before the failing entry stay listed.
@@ -164,9 +145,6 @@ void generateAppList(SortedRows& rows, std::vector<std::string>& keyList, const 
     }
     rows.endUpdate();
 
-    if (selected == -1) {
-        if (outputs.initializeItems) outputs.initializeItems();
-    } else {
-        rows.setSelectedIndex(selected);
-    }
+    if (selected != -1) rows.setSelectedIndex(selected);
+    return result;
 }

@@ -3,12 +3,9 @@
 // step with the rows.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-class MessageTable;
 
 // What the refresh needs of the list control: it keeps its rows sorted
 // without regard to case and tells where a new row went.
@@ -35,20 +32,20 @@ public:
 struct AppListInputs {
     bool hideHotfixes = false;
     std::string filter;
-    const MessageTable* messages = nullptr;
 };
 
-struct AppListOutputs {
-    std::function<void(const std::string&)> setStatusText;
-    // Empties the details pane; called when no row was selected.
-    std::function<void()> initializeItems;
+// What a refresh read, for the caller to show.
+struct AppListResult {
+    // False when the Uninstall key does not exist: rows and keys untouched.
+    bool listed = false;
+    // Hotfix entries with an uninstall command, hidden or not.
+    int hotfixCount = 0;
+    // The row selected before the refresh, selected again after it; -1 when
+    // none was, in which case nothing is selected now.
+    int selectedBefore = -1;
 };
 
 // Rebuilds the rows and keyList from the registry. A value of the wrong type
 // raises "Invalid data type for '%s'": the rows added so far stay, with the
-// key list matching them, and neither status nor selection is touched.
-void generateAppList(SortedRows& rows, std::vector<std::string>& keyList, const AppListInputs& inputs,
-                     const AppListOutputs& outputs);
-
-// The status bar text for a refresh.
-std::string appListStatusText(const MessageTable& messages, int rowCount, bool hotfixesHidden, int hotfixCount);
+// key list matching them, and the selection is not touched.
+AppListResult generateAppList(SortedRows& rows, std::vector<std::string>& keyList, const AppListInputs& inputs);

@@ -100,14 +100,6 @@ bool isHotfixName(std::string_view name)
     return name.find("KB") != std::string_view::npos;
 }
 
-std::string asciiLower(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return result;
-}
-
 bool passesFilter(std::string_view name, std::string_view filter)
 {
     if (filter.empty()) return true;

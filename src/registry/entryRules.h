@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/textRules.h"
+
 // Absolute paths below HKEY_LOCAL_MACHINE; the leading backslash marks them absolute.
 inline constexpr std::string_view uninstallRoot = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 inline constexpr std::string_view installerProductsRoot =
@@ -39,9 +41,6 @@ std::string binaryPathText(const std::uint8_t* data, size_t size);
 
 // An entry is a hotfix when its display name holds "KB", with that case.
 bool isHotfixName(std::string_view name);
-
-// Lower-cases the ASCII capitals A to Z only.
-std::string asciiLower(std::string_view text);
 
 // True when the name passes the list filter: an empty filter passes every
 // name, otherwise the ASCII-lower-cased name must contain the lower-cased filter.

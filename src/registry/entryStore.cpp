@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/appError.h"
-#include "app/winText.h"
+#include "base/appError.h"
+#include "base/winText.h"
 #include "registry/entryRules.h"
 #include "registry/registryAccessor.h"
 

@@ -2,11 +2,13 @@
 
 #include <shellapi.h>
 
-#include "app/appError.h"
-#include "app/iniFile.h"
-#include "app/profileText.h"
+#include "base/appError.h"
+#include "base/iniFile.h"
+#include "base/profileText.h"
+#include "app/programInfo.h"
 #include "app/shell.h"
-#include "app/winText.h"
+#include "base/files.h"
+#include "base/winText.h"
 #include "actions/exportList.h"
 #include "actions/launcher.h"
 #include "registry/appList.h"
@@ -30,7 +32,7 @@ forms::FormDef mainFormDef(TmainForm& form)
 
     forms::FormDef def;
     def.name = "mainForm";
-    def.caption = "Varnolet";
+    def.caption = programName;
     def.clientWidth = 492;
     def.clientHeight = 428;
     def.sizeable = true;
@@ -186,7 +188,7 @@ void TmainForm::formCreate()
     if (!placeWindow(handle(), settings)) centreWindow(handle());
 
     updateLanguage(*this);
-    setTitle("Varnolet");
+    setTitle(programName);
     component("mainMenuHideHotfixes").setChecked(settings.hideHotfixes);
     component("menuHideHotfixes").setChecked(settings.hideHotfixes);
     for (const char* name : {"menuEditUninstall", "menuEditUninstallQuiet", "N3"})
@@ -210,11 +212,11 @@ void TmainForm::generateAppList(forms::Component*)
     AppListInputs inputs;
     inputs.hideHotfixes = settings.hideHotfixes;
     inputs.filter = component("editFilter").caption();
-    inputs.messages = &language.messages;
-    AppListOutputs outputs;
-    outputs.setStatusText = [this](const std::string& text) { component("statusBar").setCaption(text); };
-    outputs.initializeItems = [this] { initializeItems(); };
-    ::generateAppList(rows_, keyList, inputs, outputs);
+    const AppListResult result = ::generateAppList(rows_, keyList, inputs);
+    if (result.listed)
+        component("statusBar")
+            .setCaption(appListStatusText(language.messages, rows_.count(), inputs.hideHotfixes, result.hotfixCount));
+    if (result.selectedBefore == -1) initializeItems();
 }
 
 void TmainForm::initializeItems()

@@ -10,7 +10,7 @@
 
 #include "app/settings.h"
 #include "forms/forms.h"
-#include "forms/listBoxRows.h"
+#include "ui/listBoxRows.h"
 #include "i18n/language.h"
 
 class TmainForm : public forms::Form {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/profileText.h"
+#include "base/profileText.h"
 #include "ui/detailsRules.h"
 
 TEST(ParseDisplayIcon, SplitsPathAndIndex)

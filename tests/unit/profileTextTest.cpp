@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "app/profileText.h"
+#include "base/profileText.h"
 
 namespace {
 

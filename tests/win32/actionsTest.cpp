@@ -6,10 +6,10 @@
 #include <functional>
 #include <thread>
 
-#include "actions/confirmQuietUnit.h"
-#include "actions/confirmRemoveUnit.h"
-#include "actions/editKeyUnit.h"
-#include "actions/fileNotFoundUnit.h"
+#include "ui/dialogs/confirmQuietUnit.h"
+#include "ui/dialogs/confirmRemoveUnit.h"
+#include "ui/dialogs/editKeyUnit.h"
+#include "ui/dialogs/fileNotFoundUnit.h"
 #include "actions/launcher.h"
 #include "testMainWindow.h"
 

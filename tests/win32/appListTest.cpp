@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/appError.h"
+#include "base/appError.h"
 #include "app/messageTable.h"
-#include "forms/listBoxRows.h"
+#include "ui/listBoxRows.h"
 #include "testRegistry.h"
 
 using namespace testreg;
@@ -34,11 +34,10 @@ protected:
         AppListInputs inputs;
         inputs.hideHotfixes = hideHotfixes;
         inputs.filter = filter;
-        inputs.messages = &messages_;
-        AppListOutputs outputs;
-        outputs.setStatusText = [this](const std::string& text) { status_ = text; };
-        outputs.initializeItems = [this] { ++initializeCalls_; };
-        generateAppList(*rows_, keyList_, inputs, outputs);
+        // As the main window shows what the refresh read.
+        const AppListResult result = generateAppList(*rows_, keyList_, inputs);
+        if (result.listed) status_ = appListStatusText(messages_, rows_->count(), hideHotfixes, result.hotfixCount);
+        if (result.selectedBefore == -1) ++initializeCalls_;
     }
 
     std::vector<std::string> rowTexts() const

@@ -4,12 +4,12 @@
 
 #include <functional>
 
-#include "actions/confirmQuietUnit.h"
-#include "actions/confirmRemoveUnit.h"
-#include "actions/editKeyUnit.h"
-#include "actions/fileNotFoundUnit.h"
-#include "i18n/aboutUnit.h"
-#include "i18n/configUnit.h"
+#include "ui/dialogs/confirmQuietUnit.h"
+#include "ui/dialogs/confirmRemoveUnit.h"
+#include "ui/dialogs/editKeyUnit.h"
+#include "ui/dialogs/fileNotFoundUnit.h"
+#include "ui/dialogs/aboutUnit.h"
+#include "ui/dialogs/configUnit.h"
 #include "testFiles.h"
 #include "testMainWindow.h"
 

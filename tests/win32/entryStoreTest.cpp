@@ -1,6 +1,6 @@
 #include "registry/entryStore.h"
 
-#include "app/appError.h"
+#include "base/appError.h"
 #include "registry/entryRules.h"
 #include "testRegistry.h"
 

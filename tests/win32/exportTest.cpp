@@ -18,7 +18,7 @@
 #include "actions/exportRules.h"
 #include "app/settings.h"
 #include "app/shell.h"
-#include "app/winText.h"
+#include "base/winText.h"
 #include "testFiles.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/winText.h"
+#include "base/winText.h"
 #include "forms/forms.h"
 #include "testForms.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/iniFile.h"
-#include "app/winText.h"
+#include "base/iniFile.h"
+#include "base/winText.h"
 #include "testFiles.h"
 
 namespace {

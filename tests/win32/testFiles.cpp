@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "app/appError.h"
-#include "app/winText.h"
+#include "base/appError.h"
+#include "base/winText.h"
 
 namespace testfiles {
 

@@ -12,7 +12,7 @@
 
 #include "app/settings.h"
 #include "app/shell.h"
-#include "app/winText.h"
+#include "base/winText.h"
 #include "testRegistry.h"
 #include "ui/mainUnit.h"
 

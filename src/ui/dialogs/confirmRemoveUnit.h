@@ -1,7 +1,7 @@
 // Asks before an entry's key is removed from the registry.
 #pragma once
 
-#include "actions/yesNoDialog.h"
+#include "ui/dialogs/yesNoDialog.h"
 
 class TconfirmRemoveForm : public YesNoDialog {
 public:

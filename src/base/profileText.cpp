@@ -1,4 +1,4 @@
-#include "app/profileText.h"
+#include "base/profileText.h"
 
 namespace {
 

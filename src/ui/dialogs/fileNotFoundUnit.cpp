@@ -1,4 +1,4 @@
-#include "actions/fileNotFoundUnit.h"
+#include "ui/dialogs/fileNotFoundUnit.h"
 
 #include "ui/mainUnit.h"
 

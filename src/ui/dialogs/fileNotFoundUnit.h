@@ -1,7 +1,7 @@
 // Shown when an entry's command cannot be started: offers to remove the entry.
 #pragma once
 
-#include "actions/yesNoDialog.h"
+#include "ui/dialogs/yesNoDialog.h"
 
 class TfileNotFoundForm : public YesNoDialog {
 public:

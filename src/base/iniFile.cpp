@@ -1,10 +1,10 @@
-#include "app/iniFile.h"
+#include "base/iniFile.h"
 
 #include <windows.h>
 
-#include "app/appError.h"
-#include "app/profileText.h"
-#include "app/winText.h"
+#include "base/appError.h"
+#include "base/profileText.h"
+#include "base/winText.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "forms/listBoxRows.h"
+#include "ui/listBoxRows.h"
 
-#include "app/winText.h"
+#include "base/winText.h"
 
 int ListBoxRows::count() const
 {

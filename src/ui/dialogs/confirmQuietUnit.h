@@ -1,7 +1,7 @@
 // Asks before a quiet uninstall; Yes runs it and returns when its wait ends.
 #pragma once
 
-#include "actions/yesNoDialog.h"
+#include "ui/dialogs/yesNoDialog.h"
 
 class TconfirmQuietForm : public YesNoDialog {
 public:

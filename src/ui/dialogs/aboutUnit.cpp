@@ -1,8 +1,9 @@
-#include "i18n/aboutUnit.h"
+#include "ui/dialogs/aboutUnit.h"
 
 #include <windows.h>
 
 #include "app/messageTable.h"
+#include "app/programInfo.h"
 #include "app/shell.h"
 #include "ui/detailsRules.h"
 #include "ui/mainUnit.h"

@@ -1,10 +1,10 @@
-#include "i18n/configUnit.h"
+#include "ui/dialogs/configUnit.h"
 
 #include <windows.h>
 
-#include "app/iniFile.h"
+#include "base/iniFile.h"
 #include "app/settings.h"
-#include "app/winText.h"
+#include "base/winText.h"
 #include "ui/mainUnit.h"
 
 using forms::Kind;

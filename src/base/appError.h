@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/textRules.h"
+
 class AppError : public std::runtime_error {
 public:
     explicit AppError(const std::string& message) : std::runtime_error(message) {}
@@ -14,10 +16,7 @@ public:
 // Replaces the first "%s" of a message pattern by the argument.
 inline std::string formatMessage(std::string_view pattern, std::string_view argument)
 {
-    std::string result(pattern);
-    const auto at = result.find("%s");
-    if (at != std::string::npos) result.replace(at, 2, argument);
-    return result;
+    return replaceFirst("%s", argument, pattern);
 }
 
 // The texts of the registry errors, with the value name for %s.

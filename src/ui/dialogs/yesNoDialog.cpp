@@ -1,4 +1,4 @@
-#include "actions/yesNoDialog.h"
+#include "ui/dialogs/yesNoDialog.h"
 
 #include "ui/mainUnit.h"
 

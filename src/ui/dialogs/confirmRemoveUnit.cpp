@@ -1,4 +1,4 @@
-#include "actions/confirmRemoveUnit.h"
+#include "ui/dialogs/confirmRemoveUnit.h"
 
 #include "ui/mainUnit.h"
 

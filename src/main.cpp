@@ -2,14 +2,14 @@
 // order, the message loop, and the way out.
 #include <windows.h>
 
-#include "actions/confirmQuietUnit.h"
-#include "actions/confirmRemoveUnit.h"
-#include "actions/editKeyUnit.h"
-#include "actions/fileNotFoundUnit.h"
+#include "ui/dialogs/confirmQuietUnit.h"
+#include "ui/dialogs/confirmRemoveUnit.h"
+#include "ui/dialogs/editKeyUnit.h"
+#include "ui/dialogs/fileNotFoundUnit.h"
 #include "app/singleInstance.h"
 #include "forms/forms.h"
-#include "i18n/aboutUnit.h"
-#include "i18n/configUnit.h"
+#include "ui/dialogs/aboutUnit.h"
+#include "ui/dialogs/configUnit.h"
 #include "ui/mainUnit.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)

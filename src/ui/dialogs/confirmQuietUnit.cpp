@@ -1,4 +1,4 @@
-#include "actions/confirmQuietUnit.h"
+#include "ui/dialogs/confirmQuietUnit.h"
 
 #include "ui/mainUnit.h"
 

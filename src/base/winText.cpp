@@ -1,4 +1,4 @@
-#include "app/winText.h"
+#include "base/winText.h"
 
 #include <windows.h>
 

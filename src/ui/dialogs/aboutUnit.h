@@ -14,6 +14,3 @@ public:
 private:
     TmainForm& mainForm_;
 };
-
-// The program's version text.
-inline constexpr const char* programVersion = "1.3.1";

@@ -1,4 +1,4 @@
-#include "actions/editKeyUnit.h"
+#include "ui/dialogs/editKeyUnit.h"
 
 #include "registry/entryStore.h"
 #include "ui/mainUnit.h"

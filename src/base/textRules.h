@@ -1,0 +1,18 @@
+// Small text rules that need no window.
+//
+// ASCII case rules are byte-wise: only 'A'..'Z' and 'a'..'z' change, every other
+// byte (UTF-8 sequences included) stays as it is.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+char asciiLowerChar(char c);
+std::string asciiLower(std::string_view text);
+std::string asciiUpper(std::string_view text);
+// Equal when the texts differ at most in ASCII letter case.
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// Replaces the first exact occurrence of pattern in source. When the pattern
+// does not occur (or is empty) the source comes back unchanged.
+std::string replaceFirst(std::string_view pattern, std::string_view replacement, std::string_view source);
