@@ -24,5 +24,5 @@ int launchCommandLine(const std::string& commandLine)
     WaitForInputIdle(process.hProcess, 30000);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return 33;
+    return launchSucceeded;
 }

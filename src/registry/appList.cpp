@@ -78,6 +78,33 @@ void addRows(SortedRows& rows, std::vector<std::string>& keyList, std::vector<Pe
     pending.clear();
 }
 
+// The display name of an entry with an uninstall command, with the list's
+// fallbacks (the Installer's name, the quiet name, the key name); false for
+// an entry that has no command to list it by.
+bool readListedName(RegistryAccessor& registry, const InstallerProducts& products, const std::string& keyName,
+                    std::string& name)
+{
+    bool hasUninstall = false, hasQuietUninstall = false;
+    bool fromProductKey = false;
+    const std::string packed = packProductCode(keyName);
+    if (!packed.empty() && products.mayHave(packed) &&
+        registry.openKeyWithRights(productKeyPath(packed), existenceRights)) {
+        fromProductKey = true;
+        name = registry.readString("DisplayName");
+        registry.closeKey();
+    }
+    if (registry.openKeyReadOnly(entryKeyPath(keyName))) {
+        if (!fromProductKey) name = registry.readString("DisplayName");
+        hasUninstall = registry.hasString("UninstallString");
+        hasQuietUninstall = registry.hasString("QuietUninstallString");
+        if (name.empty() && fromProductKey) name = registry.readString("DisplayName");
+        if (name.empty()) name = registry.readString("QuietDisplayName");
+        registry.closeKey();
+    }
+    if (name.empty()) name = keyName;
+    return hasUninstall || hasQuietUninstall;
+}
+
 } // namespace
 
 AppListResult generateAppList(SortedRows& rows, std::vector<std::string>& keyList, const AppListInputs& inputs)
@@ -106,26 +133,7 @@ AppListResult generateAppList(SortedRows& rows, std::vector<std::string>& keyLis
 
             for (const auto& keyName : keyNames) {
                 std::string name;
-                bool hasUninstall = false, hasQuietUninstall = false;
-                bool fromProductKey = false;
-                const std::string packed = packProductCode(keyName);
-                if (!packed.empty() && products.mayHave(packed) &&
-                    registry.openKeyWithRights(productKeyPath(packed), existenceRights)) {
-                    fromProductKey = true;
-                    name = registry.readString("DisplayName");
-                    registry.closeKey();
-                }
-                if (registry.openKeyReadOnly(entryKeyPath(keyName))) {
-                    if (!fromProductKey) name = registry.readString("DisplayName");
-                    hasUninstall = registry.hasString("UninstallString");
-                    hasQuietUninstall = registry.hasString("QuietUninstallString");
-                    if (name.empty() && fromProductKey) name = registry.readString("DisplayName");
-                    if (name.empty()) name = registry.readString("QuietDisplayName");
-                    registry.closeKey();
-                }
-                if (name.empty()) name = keyName;
-
-                if (!hasUninstall && !hasQuietUninstall) continue;
+                if (!readListedName(registry, products, keyName, name)) continue;
                 const bool hotfix = isHotfixName(name);
                 if (hotfix) ++hotfixCount;
                 if (hotfix && inputs.hideHotfixes) continue;

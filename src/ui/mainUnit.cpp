@@ -20,6 +20,9 @@ using forms::Kind;
 
 namespace {
 
+// Hotfix rows are drawn in dark red.
+constexpr COLORREF hotfixColour = RGB(153, 0, 0);
+
 constexpr unsigned left = forms::anchorLeft, top = forms::anchorTop, right = forms::anchorRight,
                    bottom = forms::anchorBottom;
 
@@ -189,16 +192,21 @@ void TmainForm::formCreate()
 
     updateLanguage(*this);
     setTitle(programName);
-    component("mainMenuHideHotfixes").setChecked(settings.hideHotfixes);
-    component("menuHideHotfixes").setChecked(settings.hideHotfixes);
-    for (const char* name : {"menuEditUninstall", "menuEditUninstallQuiet", "N3"})
-        component(name).setVisible(settings.editCommands);
+    showOptions();
     component("labelRegKeyValue").setHint("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
     try {
         generateAppList();
     } catch (const std::exception& error) {
         forms::showError(error.what());
     }
+}
+
+void TmainForm::showOptions()
+{
+    component("mainMenuHideHotfixes").setChecked(settings.hideHotfixes);
+    component("menuHideHotfixes").setChecked(settings.hideHotfixes);
+    for (const char* name : {"menuEditUninstall", "menuEditUninstallQuiet", "N3"})
+        component(name).setVisible(settings.editCommands);
 }
 
 void TmainForm::formDestroy()
@@ -289,8 +297,7 @@ void TmainForm::menuHideHotfixesClick(forms::Component*)
 {
     settings.hideHotfixes = !settings.hideHotfixes;
     if (configHideHotfixesBox) configHideHotfixesBox->setChecked(settings.hideHotfixes);
-    component("mainMenuHideHotfixes").setChecked(settings.hideHotfixes);
-    component("menuHideHotfixes").setChecked(settings.hideHotfixes);
+    showOptions();
     generateAppList();
 }
 
@@ -317,7 +324,7 @@ void TmainForm::appUninstall(forms::Component*, const std::string& valueName)
     bool keyPresent = testKey(currentKey);
     if (rows_.selectedIndex() < 0) return;
     const std::string commandLine = getKeyValue(currentKey, valueName);
-    if (launchCommandLine(commandLine) != 33) {
+    if (launchCommandLine(commandLine) != launchSucceeded) {
         if (fileNotFoundForm) fileNotFoundForm->showModal();
         return;
     }
@@ -385,7 +392,7 @@ void TmainForm::appListBoxDrawItem(forms::Component&, int index, const RECT& rec
     if (selected)
         SetTextColor(dc, RGB(255, 255, 255));
     else if (isHotfixName(text))
-        SetTextColor(dc, RGB(153, 0, 0));
+        SetTextColor(dc, hotfixColour);
     else
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkMode(dc, OPAQUE);
@@ -394,20 +401,27 @@ void TmainForm::appListBoxDrawItem(forms::Component&, int index, const RECT& rec
 }
 
 // A right click first selects the row under the pointer, as a left click
-// would, so that the menu shows that row's commands.
-void TmainForm::appListBoxContextPopup(forms::Component&)
+// would, so that the menu shows that row's commands. A menu asked for from
+// the keyboard keeps the selection.
+void TmainForm::appListBoxContextPopup(forms::Component& sender)
 {
     if (GetAsyncKeyState(VK_RBUTTON) == 0) return;
     POINT pointer;
     GetCursorPos(&pointer);
-    mouse_event(MOUSEEVENTF_LEFTDOWN, static_cast<DWORD>(pointer.x), static_cast<DWORD>(pointer.y), 0, 0);
-    mouse_event(MOUSEEVENTF_LEFTUP, static_cast<DWORD>(pointer.x), static_cast<DWORD>(pointer.y), 0, 0);
-    forms::Application::instance().processMessages();
+    ScreenToClient(sender.handle(), &pointer);
+    RECT client;
+    GetClientRect(sender.handle(), &client);
+    if (!PtInRect(&client, pointer)) return;
+    const LRESULT hit =
+        SendMessageW(sender.handle(), LB_ITEMFROMPOINT, 0, MAKELPARAM(pointer.x, pointer.y));
+    // The high word is set when the point lies below the last row.
+    if (HIWORD(hit) != 0) return;
+    selectRow(sender, LOWORD(hit));
 }
 
 void TmainForm::editFilterKeyPress(forms::Component& sender, wchar_t& key)
 {
-    if (key != 27) return;
+    if (key != VK_ESCAPE) return;
     key = 0;
     sender.setCaption("");
 }

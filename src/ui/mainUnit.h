@@ -59,6 +59,8 @@ public:
     void labelAppPublisherValueClick(forms::Component* sender = nullptr);
     void menuHideHotfixesClick(forms::Component* sender = nullptr);
     void updateLanguage(forms::Form& window) { ::updateLanguage(window, language); }
+    // The menus' hide-hotfixes check marks and the edit-command items as the settings say.
+    void showOptions();
 
     forms::Component& component(const char* name) const;
     ListBoxRows& rows() { return rows_; }

@@ -53,7 +53,7 @@ TaboutForm::TaboutForm(TmainForm& mainForm) : forms::Form(aboutFormDef()), mainF
     auto& ok = *findComponent("aboutOk");
     ok.onClick = [this](forms::Component&) { close(); };
     ok.onKeyPress = [this](forms::Component&, wchar_t& key) {
-        if (key == 27) {
+        if (key == VK_ESCAPE) {
             key = 0;
             close();
         }

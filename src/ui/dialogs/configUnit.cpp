@@ -136,10 +136,7 @@ void TconfigForm::configOkClick(forms::Component*)
     settings.saveWindow = findComponent("cBoxSaveWindow")->checked();
     settings.hideHotfixes = findComponent("cBoxHideHotfixes")->checked();
     settings.editCommands = findComponent("cBoxEditCommands")->checked();
-    mainForm_.component("mainMenuHideHotfixes").setChecked(settings.hideHotfixes);
-    mainForm_.component("menuHideHotfixes").setChecked(settings.hideHotfixes);
-    for (const char* name : {"menuEditUninstall", "menuEditUninstallQuiet", "N3"})
-        mainForm_.component(name).setVisible(settings.editCommands);
+    mainForm_.showOptions();
     mainForm_.generateAppList();
     close();
 }

@@ -78,7 +78,7 @@ void TeditKeyForm::editKeyKeyPress(forms::Component& sender, wchar_t& key)
     if (key == L'\r') {
         key = 0;
         okEditKeyClick(&sender);
-    } else if (key == 27) {
+    } else if (key == VK_ESCAPE) {
         key = 0;
         close();
     }
@@ -86,7 +86,7 @@ void TeditKeyForm::editKeyKeyPress(forms::Component& sender, wchar_t& key)
 
 void TeditKeyForm::echapKeyPress(forms::Component&, wchar_t& key)
 {
-    if (key == 27) {
+    if (key == VK_ESCAPE) {
         key = 0;
         close();
     }
