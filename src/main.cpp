@@ -16,10 +16,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     auto& application = forms::Application::instance();
     application.initialize();
-    if (HWND running = findRunningInstance()) {
+    const InstanceClaim claim;
+    if (HWND running = claim.first() ? findRunningInstance() : awaitRunningInstance(10000)) {
         activateRunningInstance(running);
         return 0;
     }
+    // Claimed by another copy that never showed its window: this one ends too.
+    if (!claim.first()) return 0;
     {
         // Destroyed in reverse order: the about dialog first, the main window
         // last, which writes the settings file as it goes.

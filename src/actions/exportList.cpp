@@ -106,6 +106,10 @@ void writeExportFile(const std::string& path, const std::vector<std::string>& ro
     const std::string targetText = toUtf8(target);
     const std::string bytes = toAnsi(exportFileText(rows));
 
+    // A read-only file is refused, not silently replaced.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        throw cannotCreate(targetText, ERROR_ACCESS_DENIED);
     const auto slash = target.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? std::wstring() : target.substr(0, slash + 1);
     std::wstring temporaryPath;

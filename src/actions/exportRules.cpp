@@ -40,7 +40,16 @@ std::string exportFileText(const std::vector<std::string>& lines)
     std::string text;
     text.reserve(size);
     for (const auto& line : lines) {
-        text.append(line);
+        // One row, one line: a line break inside a name becomes a blank.
+        for (size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == '\r' || c == '\n') {
+                text.push_back(' ');
+                if (c == '\r' && i + 1 < line.size() && line[i + 1] == '\n') ++i;
+            } else {
+                text.push_back(c);
+            }
+        }
         text.append("\r\n");
     }
     return text;

@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include <climits>
+
 #include <algorithm>
 
 #include "base/profileText.h"
@@ -56,13 +58,18 @@ Settings readSettings(const IniFile& file)
 bool placeWindow(HWND window, const Settings& s)
 {
     if (s.left == -1 || s.top == -1) return false;
+    // A rectangle whose far edges do not fit the system's coordinates was
+    // not stored by this program: the window is centred instead.
+    const long long right = static_cast<long long>(s.left) + s.width;
+    const long long bottom = static_cast<long long>(s.top) + s.height;
+    if (right > INT_MAX || right < INT_MIN || bottom > INT_MAX || bottom < INT_MIN) return false;
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
     placement.flags = 0;
     placement.showCmd = 0; // SW_HIDE: the window is shown later
     placement.ptMinPosition = {0, 0};
     placement.ptMaxPosition = {0, 0};
-    placement.rcNormalPosition = {s.left, s.top, s.left + s.width, s.top + s.height};
+    placement.rcNormalPosition = {s.left, s.top, static_cast<LONG>(right), static_cast<LONG>(bottom)};
     SetWindowPlacement(window, &placement);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "app/singleInstance.h"
 
+#include <string>
+
 #include "app/programInfo.h"
 #include "forms/forms.h"
 
@@ -19,4 +21,28 @@ void activateRunningInstance(HWND window)
     ShowWindow(window, SW_RESTORE);
     SetForegroundWindow(window);
     forms::Application::instance().terminate();
+}
+
+InstanceClaim::InstanceClaim()
+{
+    std::wstring name = L"Local\\";
+    name += programNameWide;
+    name += L".SingleInstance";
+    mutex_ = CreateMutexW(nullptr, FALSE, name.c_str());
+    first_ = mutex_ == nullptr || GetLastError() != ERROR_ALREADY_EXISTS;
+}
+
+InstanceClaim::~InstanceClaim()
+{
+    if (mutex_) CloseHandle(mutex_);
+}
+
+HWND awaitRunningInstance(DWORD milliseconds)
+{
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    for (;;) {
+        if (HWND found = findRunningInstance()) return found;
+        if (GetTickCount64() >= deadline) return nullptr;
+        Sleep(50);
+    }
 }

@@ -1,5 +1,7 @@
 #include "base/profileText.h"
 
+#include "base/textRules.h"
+
 namespace {
 
 int hexDigit(char c)
@@ -56,7 +58,7 @@ std::string exeBaseName(std::string_view fileName)
 {
     const auto slash = fileName.find_last_of("\\/");
     if (slash != std::string_view::npos) fileName.remove_prefix(slash + 1);
-    const auto dot = fileName.find(".exe");
-    if (dot == std::string_view::npos) return {};
+    const auto dot = asciiLower(fileName).find(".exe");
+    if (dot == std::string::npos) return {};
     return std::string(fileName.substr(0, dot));
 }

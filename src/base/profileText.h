@@ -15,6 +15,6 @@ std::int32_t parseProfileInteger(std::string_view text, std::int32_t defaultValu
 // The same rules, with no value when the text is no integer.
 std::optional<std::int32_t> parseIntegerText(std::string_view text);
 
-// The file name without its folder ('\' or '/'), cut before the first exact
-// ".exe" (case counts); empty when there is none.
+// The file name without its folder ('\' or '/'), cut before the first
+// ".exe" in any letter case, as the system names files; empty when there is none.
 std::string exeBaseName(std::string_view fileName);

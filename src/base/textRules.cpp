@@ -40,3 +40,11 @@ std::string replaceFirst(std::string_view pattern, std::string_view replacement,
     result.append(source.substr(at + pattern.size()));
     return result;
 }
+
+bool isPlainFileName(std::string_view name)
+{
+    if (name.empty() || name == "." || name == "..") return false;
+    for (const char c : name)
+        if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+}

@@ -13,6 +13,10 @@ std::string asciiUpper(std::string_view text);
 // Equal when the texts differ at most in ASCII letter case.
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);
 
+// A file name with no folder part: not empty, not "." or "..", and without
+// '\\', '/', ':' or control characters.
+bool isPlainFileName(std::string_view name);
+
 // Replaces the first exact occurrence of pattern in source. When the pattern
 // does not occur (or is empty) the source comes back unchanged.
 std::string replaceFirst(std::string_view pattern, std::string_view replacement, std::string_view source);

@@ -4,6 +4,7 @@
 
 #include "base/files.h"
 #include "base/iniFile.h"
+#include "base/textRules.h"
 #include "base/winText.h"
 #include "forms/forms.h"
 
@@ -11,6 +12,8 @@ void updateLanguage(forms::Form& window, LanguageState& state)
 {
     state.messages.reset();
     if (state.languageFile == "default") return;
+    // Only a file of the languages folder itself: a path elsewhere is ignored.
+    if (!isPlainFileName(state.languageFile)) return;
     const std::string path = state.folder + state.languageFile;
     if (!fileExists(path)) return;
 

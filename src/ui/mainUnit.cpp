@@ -32,6 +32,8 @@ forms::FormDef mainFormDef(TmainForm& form)
         return [&form, handler](forms::Component& sender) { (form.*handler)(&sender); };
     };
     const DWORD rowLabel = SS_CENTERIMAGE | SS_LEFTNOWORDWRAP;
+    // Values show their text as it is: an ampersand is no access key there.
+    const DWORD valueLabel = rowLabel | SS_NOPREFIX;
 
     forms::FormDef def;
     def.name = "mainForm";
@@ -73,20 +75,20 @@ forms::FormDef mainFormDef(TmainForm& form)
         {.name = "labelRegKey", .kind = Kind::label, .parent = "boxInformation", .left = 10, .top = 18, .width = 80,
          .height = 13, .caption = "Registry key :", .style = rowLabel},
         {.name = "labelRegKeyValue", .kind = Kind::label, .parent = "boxInformation", .left = 100, .top = 18,
-         .width = 366, .height = 13, .anchors = left | top | right | bottom, .style = rowLabel, .showHint = true},
+         .width = 366, .height = 13, .anchors = left | top | right | bottom, .style = valueLabel, .showHint = true},
         {.name = "labelAppVersion", .kind = Kind::label, .parent = "boxInformation", .left = 10, .top = 34,
          .width = 80, .height = 13, .caption = "Version :", .style = rowLabel},
         {.name = "labelAppVersionValue", .kind = Kind::label, .parent = "boxInformation", .left = 100, .top = 34,
-         .width = 366, .height = 13, .anchors = left | top | right | bottom, .style = rowLabel,
+         .width = 366, .height = 13, .anchors = left | top | right | bottom, .style = valueLabel,
          .onClick = click(&TmainForm::labelAppPublisherValueClick)},
         {.name = "labelAppPublisher", .kind = Kind::label, .parent = "boxInformation", .left = 10, .top = 50,
          .width = 80, .height = 13, .caption = "Publisher :", .style = rowLabel},
         {.name = "labelAppPublisherValue", .kind = Kind::label, .parent = "boxInformation", .left = 100, .top = 50,
-         .width = 366, .height = 13, .anchors = left | top | right | bottom, .style = rowLabel},
+         .width = 366, .height = 13, .anchors = left | top | right | bottom, .style = valueLabel},
         {.name = "labelAppSize", .kind = Kind::label, .parent = "boxInformation", .left = 10, .top = 66,
          .width = 80, .height = 13, .caption = "Estimated size :", .style = rowLabel},
         {.name = "labelAppSizeValue", .kind = Kind::label, .parent = "boxInformation", .left = 100, .top = 66,
-         .width = 366, .height = 13, .anchors = left | top | right | bottom, .style = rowLabel,
+         .width = 366, .height = 13, .anchors = left | top | right | bottom, .style = valueLabel,
          .onClick = click(&TmainForm::labelAppPublisherValueClick)},
         {.name = "mainMemo", .kind = Kind::memo, .left = 384, .top = 332, .width = 92, .height = 20, .tabOrder = 8,
          .visible = false},

@@ -56,6 +56,8 @@ TEST(ExportFileText, EveryLineEndsWithCrLf)
         {{""}, "\r\n"},
         {{"", "", "x"}, "\r\n\r\nx\r\n"},
         {{"\xC3\x89" "diteur"}, "\xC3\x89" "diteur\r\n"}, // UTF-8 kept: the code page comes later
+        // A name with line breaks stays one line: each break is one blank.
+        {{"Two\r\nlines", "CR\ronly", "LF\nonly", "\n\n"}, "Two lines\r\nCR only\r\nLF only\r\n  \r\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(exportFileText(c.lines), c.text) << c.text;
 }

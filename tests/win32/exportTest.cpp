@@ -184,6 +184,19 @@ TEST_F(ExportTest, AFailureLeavesTheEarlierFileAsItWas)
         EXPECT_EQ(readBytes(pathOf("held.txt")), earlier);
         EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"folder.txt\\", "held.txt"}));
     }
+    {
+        SCOPED_TRACE("read-only target");
+        writeBytes(pathOf("locked.txt"), earlier);
+        const std::wstring locked = toWide(pathOf("locked.txt"));
+        ASSERT_TRUE(SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY));
+        const std::string error = errorOf([&] { writeExportFile(pathOf("locked.txt"), {"Alpha"}); });
+        const DWORD attributes = GetFileAttributesW(locked.c_str());
+        SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(error, cannotCreateText(pathOf("locked.txt"), ERROR_ACCESS_DENIED));
+        EXPECT_EQ(readBytes(pathOf("locked.txt")), earlier);
+        EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY));
+        EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"folder.txt\\", "held.txt", "locked.txt"}));
+    }
 }
 
 TEST_F(ExportTest, TheCommandAddsTxtOnlyToAPathWithoutADot)

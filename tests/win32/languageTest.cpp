@@ -153,3 +153,28 @@ TEST_F(LanguageTest, ComponentsOfOtherWindowsAreNotTouched)
     EXPECT_EQ(other.title(), "Other");
     EXPECT_EQ(form_->title(), "Main title");
 }
+
+// Only a plain file name inside the languages folder is followed; a path
+// that leads elsewhere leaves the built-in texts, even when a file is there.
+TEST_F(LanguageTest, AFileNameThatLeavesTheFolderIsIgnored)
+{
+    testfiles::TempFolder outside{"outside"};
+    const std::string file = "[labels]\r\nbuttonOk=Hijacked\r\n[messages]\r\nstatusObjects=hijacked\r\n";
+    writeBytes(outside.pathOf("evil.lng"), file);
+    ASSERT_TRUE(CreateDirectoryW(std::wstring(state_.folder.begin(), state_.folder.end()).append(L"sub").c_str(),
+                                 nullptr));
+    writeBytes(state_.folder + "sub\\inner.lng", file);
+    writeBytes(state_.folder + "plain.lng", file);
+
+    const std::string names[] = {outside.pathOf("evil.lng"), "..\\outside\\evil.lng", "sub\\inner.lng",
+                                 "sub/inner.lng", "C:plain.lng", "plain.lng\\"};
+    for (const auto& name : names) {
+        state_.languageFile = name;
+        apply();
+        EXPECT_EQ(caption("buttonOk"), "&OK") << name;
+        EXPECT_EQ(state_.messages.lookup("statusObjects"), "%COUNT% items") << name;
+    }
+    state_.languageFile = "plain.lng";
+    apply();
+    EXPECT_EQ(caption("buttonOk"), "Hijacked");
+}

@@ -358,3 +358,12 @@ TEST_F(MainWindowTest, MouseActivationAndCloseRequestsEndTheWait)
     EXPECT_TRUE(form_->onCloseQuery()); // never refused
     EXPECT_FALSE(form_->waitingForUninstall);
 }
+
+// A publisher such as "AT&T" is shown as it is, not with an underlined T.
+TEST_F(MainWindowTest, ValueLabelsShowAmpersandsAsTheyAre)
+{
+    for (const char* name : {"labelRegKeyValue", "labelAppVersionValue", "labelAppPublisherValue", "labelAppSizeValue"})
+        EXPECT_TRUE(GetWindowLongW(at(name).handle(), GWL_STYLE) & SS_NOPREFIX) << name;
+    // The caption labels keep their access keys.
+    EXPECT_FALSE(GetWindowLongW(at("labelFilter").handle(), GWL_STYLE) & SS_NOPREFIX);
+}

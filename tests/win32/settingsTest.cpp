@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -427,4 +428,29 @@ TEST(SettingsFile, SitsBesideTheExecutable)
     EXPECT_EQ(folder.back(), '\\');
     EXPECT_TRUE(fileExists(folder + "settings_tests.exe")) << folder;
     EXPECT_EQ(settingsFilePath(), folder + "settings_tests.settings");
+}
+
+// Stored numbers whose far edge overflows the system's coordinates are no
+// placement this program wrote: the window is left for centring.
+TEST_F(SettingsTest, APlacementThatOverflowsIsNotApplied)
+{
+    const struct {
+        int left, top, width, height;
+    } cases[] = {
+        {INT_MAX - 10, 0, 300, 200},
+        {0, INT_MAX, 300, 200},
+        {INT_MIN, 0, -300, 200},
+        {1, 0, INT_MAX, 200},
+    };
+    for (const auto& c : cases) {
+        Window window;
+        const RECT before = window.rect();
+        Settings s;
+        s.left = c.left;
+        s.top = c.top;
+        s.width = c.width;
+        s.height = c.height;
+        EXPECT_FALSE(placeWindow(window.handle(), s)) << c.left << "," << c.top;
+        EXPECT_EQ(textOf(window.rect()), textOf(before));
+    }
 }
