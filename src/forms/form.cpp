@@ -36,6 +36,109 @@ void registerFormClass()
     registered = true;
 }
 
+// Tahoma at that size in points and that weight, for the screen.
+HFONT tahomaFont(int points, int weight)
+{
+    HDC screen = GetDC(nullptr);
+    const int height = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+}
+
+// ------------------------------------------------------------ control kinds
+
+DWORD pushButtonStyle(const ComponentDef& def, const FormDef&)
+{
+    return def.defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+}
+
+// An owner-drawn list box draws its rows through its draw handler.
+DWORD listBoxStyle(const ComponentDef& def, const FormDef&)
+{
+    return def.onDrawItem ? LBS_OWNERDRAWFIXED | LBS_HASSTRINGS : 0;
+}
+
+// An image shows an icon unless its own style names another picture.
+DWORD imageStyle(const ComponentDef& def, const FormDef&)
+{
+    return (def.style & SS_TYPEMASK) ? 0 : SS_ICON;
+}
+
+DWORD statusBarStyle(const ComponentDef&, const FormDef& form)
+{
+    return form.sizeable ? SBARS_SIZEGRIP : 0;
+}
+
+void setInitialCheck(HWND control, const ComponentDef& def)
+{
+    if (def.checked) SendMessageW(control, BM_SETCHECK, BST_CHECKED, 0);
+}
+
+void setItemHeight(HWND control, const ComponentDef& def)
+{
+    if (def.itemHeight > 0) SendMessageW(control, LB_SETITEMHEIGHT, 0, def.itemHeight);
+}
+
+// The status bar keeps the system's status-bar font and has one part, the
+// whole width, showing the caption.
+void setUpStatusBar(HWND control, const ComponentDef& def)
+{
+    static HFONT statusFont = [] {
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+        return CreateFontIndirectW(&metrics.lfStatusFont);
+    }();
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(statusFont), FALSE);
+    int edge = -1;
+    SendMessageW(control, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&edge));
+    SendMessageW(control, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(toWide(def.caption).c_str()));
+}
+
+// How each kind of control is made: its window class, the styles every
+// control of the kind has, those its definition or its window adds, the
+// height added to the designed one, and what follows its creation.
+struct ControlKind {
+    Kind kind;
+    const wchar_t* className;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    DWORD (*extraStyle)(const ComponentDef& def, const FormDef& form) = nullptr;
+    int extraHeight = 0;
+    void (*afterCreate)(HWND control, const ComponentDef& def) = nullptr;
+};
+
+const ControlKind controlKinds[] = {
+    {.kind = Kind::label, .className = L"STATIC", .style = SS_LEFT | SS_NOTIFY},
+    {.kind = Kind::pushButton, .className = L"BUTTON", .style = WS_TABSTOP, .extraStyle = pushButtonStyle},
+    {.kind = Kind::groupBox, .className = L"BUTTON", .style = BS_GROUPBOX},
+    {.kind = Kind::checkBox, .className = L"BUTTON", .style = BS_AUTOCHECKBOX | WS_TABSTOP,
+     .afterCreate = setInitialCheck},
+    {.kind = Kind::radioButton, .className = L"BUTTON", .style = BS_AUTORADIOBUTTON | WS_TABSTOP,
+     .afterCreate = setInitialCheck},
+    {.kind = Kind::edit, .className = L"EDIT", .style = ES_AUTOHSCROLL | WS_TABSTOP, .exStyle = WS_EX_CLIENTEDGE},
+    {.kind = Kind::memo, .className = L"EDIT",
+     .style = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP, .exStyle = WS_EX_CLIENTEDGE},
+    {.kind = Kind::listBox, .className = L"LISTBOX", .style = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP,
+     .exStyle = WS_EX_CLIENTEDGE, .extraStyle = listBoxStyle, .afterCreate = setItemHeight},
+    // The extra height is the room for the drop-down list.
+    {.kind = Kind::comboBox, .className = L"COMBOBOX", .style = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP,
+     .extraHeight = 200},
+    {.kind = Kind::image, .className = L"STATIC", .style = SS_REALSIZEIMAGE | SS_NOTIFY, .extraStyle = imageStyle},
+    {.kind = Kind::panel, .className = L"STATIC", .style = SS_CENTER | SS_CENTERIMAGE, .exStyle = WS_EX_STATICEDGE},
+    {.kind = Kind::statusBar, .className = STATUSCLASSNAMEW, .style = CCS_BOTTOM, .extraStyle = statusBarStyle,
+     .afterCreate = setUpStatusBar},
+};
+
+// How a kind of control is made; null for menus and menu items.
+const ControlKind* controlKind(Kind kind)
+{
+    for (const ControlKind& entry : controlKinds)
+        if (entry.kind == kind) return &entry;
+    return nullptr;
+}
+
 } // namespace
 
 bool sameName(std::string_view a, std::string_view b)
@@ -45,13 +148,7 @@ bool sameName(std::string_view a, std::string_view b)
 
 HFONT defaultFont()
 {
-    static HFONT font = [] {
-        HDC screen = GetDC(nullptr);
-        const int height = -MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72);
-        ReleaseDC(nullptr, screen);
-        return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
-    }();
+    static HFONT font = tahomaFont(8, FW_NORMAL);
     return font;
 }
 
@@ -160,62 +257,10 @@ void Form::createComponents()
 void Form::createControl(Component& component)
 {
     const ComponentDef& def = component.def_;
-    const wchar_t* className = L"STATIC";
-    DWORD style = WS_CHILD | (def.visible ? WS_VISIBLE : 0) | (def.enabled ? 0 : WS_DISABLED);
-    DWORD exStyle = 0;
-    int height = def.height;
-    switch (def.kind) {
-    case Kind::label: style |= SS_LEFT | SS_NOTIFY; break;
-    case Kind::pushButton:
-        className = L"BUTTON";
-        style |= (def.defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP;
-        break;
-    case Kind::groupBox:
-        className = L"BUTTON";
-        style |= BS_GROUPBOX;
-        break;
-    case Kind::checkBox:
-        className = L"BUTTON";
-        style |= BS_AUTOCHECKBOX | WS_TABSTOP;
-        break;
-    case Kind::radioButton:
-        className = L"BUTTON";
-        style |= BS_AUTORADIOBUTTON | WS_TABSTOP;
-        break;
-    case Kind::edit:
-        className = L"EDIT";
-        style |= ES_AUTOHSCROLL | WS_TABSTOP;
-        exStyle |= WS_EX_CLIENTEDGE;
-        break;
-    case Kind::memo:
-        className = L"EDIT";
-        style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP;
-        exStyle |= WS_EX_CLIENTEDGE;
-        break;
-    case Kind::listBox:
-        className = L"LISTBOX";
-        style |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP;
-        if (def.onDrawItem) style |= LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;
-        exStyle |= WS_EX_CLIENTEDGE;
-        break;
-    case Kind::comboBox:
-        className = L"COMBOBOX";
-        style |= CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
-        height += 200; // room for the drop-down list
-        break;
-    case Kind::image:
-        style |= ((def.style & SS_TYPEMASK) ? 0 : SS_ICON) | SS_REALSIZEIMAGE | SS_NOTIFY;
-        break;
-    case Kind::panel:
-        style |= SS_CENTER | SS_CENTERIMAGE;
-        exStyle |= WS_EX_STATICEDGE;
-        break;
-    case Kind::statusBar:
-        className = STATUSCLASSNAMEW;
-        style |= CCS_BOTTOM | (def_.sizeable ? SBARS_SIZEGRIP : 0);
-        break;
-    default: return;
-    }
+    const ControlKind* kind = controlKind(def.kind);
+    if (!kind) return;
+    DWORD style = WS_CHILD | (def.visible ? WS_VISIBLE : 0) | (def.enabled ? 0 : WS_DISABLED) | kind->style;
+    if (kind->extraStyle) style |= kind->extraStyle(def, def_);
     if (def.tabOrder < 0) style &= ~static_cast<DWORD>(WS_TABSTOP);
     style |= def.style;
 
@@ -226,37 +271,17 @@ void Form::createControl(Component& component)
     }
     component.designRect_ = {left, top, left + def.width, top + def.height};
     component.commandId_ = nextCommandId_++;
-    component.handle_ = CreateWindowExW(exStyle, className, toWide(def.caption).c_str(), style, left, top, def.width,
-                                        height, handle_, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(component.commandId_)),
+    component.handle_ = CreateWindowExW(kind->exStyle, kind->className, toWide(def.caption).c_str(), style, left, top,
+                                        def.width, def.height + kind->extraHeight, handle_,
+                                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(component.commandId_)),
                                         GetModuleHandleW(nullptr), nullptr);
     if (!component.handle_) return;
     SendMessageW(component.handle_, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), FALSE);
     if (def.fontSize > 0) {
-        HDC screen = GetDC(nullptr);
-        const int height = -MulDiv(def.fontSize, GetDeviceCaps(screen, LOGPIXELSY), 72);
-        ReleaseDC(nullptr, screen);
-        component.font_ = CreateFontW(height, 0, 0, 0, def.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                                      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                      DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+        component.font_ = tahomaFont(def.fontSize, def.bold ? FW_BOLD : FW_NORMAL);
         SendMessageW(component.handle_, WM_SETFONT, reinterpret_cast<WPARAM>(component.font_), FALSE);
     }
-    if (def.kind == Kind::listBox && def.itemHeight > 0)
-        SendMessageW(component.handle_, LB_SETITEMHEIGHT, 0, def.itemHeight);
-    if (def.kind == Kind::statusBar) {
-        // The status bar keeps the system's status-bar font.
-        static HFONT statusFont = [] {
-            NONCLIENTMETRICSW metrics{};
-            metrics.cbSize = sizeof metrics;
-            SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-            return CreateFontIndirectW(&metrics.lfStatusFont);
-        }();
-        SendMessageW(component.handle_, WM_SETFONT, reinterpret_cast<WPARAM>(statusFont), FALSE);
-        int edge = -1;
-        SendMessageW(component.handle_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&edge));
-        SendMessageW(component.handle_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(toWide(def.caption).c_str()));
-    }
-    if (def.checked && (def.kind == Kind::checkBox || def.kind == Kind::radioButton))
-        SendMessageW(component.handle_, BM_SETCHECK, BST_CHECKED, 0);
+    if (kind->afterCreate) kind->afterCreate(component.handle_, def);
 }
 
 // Moves the anchored controls for a new client size: each keeps its
@@ -300,8 +325,7 @@ void Form::layout(int clientWidth, int clientHeight)
             else OffsetRect(&rect, 0, gy);
         }
         placed.emplace_back(component.get(), rect);
-        int height = rect.bottom - rect.top;
-        if (component->kind() == Kind::comboBox) height += 200;
+        const int height = rect.bottom - rect.top + controlKind(component->kind())->extraHeight;
         if (positions)
             positions = DeferWindowPos(positions, component->handle_, nullptr, rect.left, rect.top,
                                        rect.right - rect.left, height, SWP_NOZORDER | SWP_NOACTIVATE);
