@@ -278,6 +278,8 @@ private:
     void click(Component& component);
     void click(Component& component, const Handler& handler);
     bool runShortcut(WORD key, Component* focused);
+    bool enterOrEscape(WORD key, Component* focused);
+    Component* defaultButton() const;
     void typeAhead(Component& listBox, wchar_t key);
 
     FormDef def_;

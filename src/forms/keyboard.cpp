@@ -108,30 +108,7 @@ bool Form::preTranslate(MSG& message)
         const WORD key = static_cast<WORD>(message.wParam);
         if (runShortcut(key, focused)) return true;
         const bool modified = GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_MENU) < 0;
-        if (key == VK_ESCAPE || (key == VK_RETURN && !modified)) {
-            wchar_t character = key == VK_ESCAPE ? L'\x1b' : L'\r';
-            if (focused && focused->onKeyPress) {
-                focused->onKeyPress(*focused, character);
-                if (character == 0) return true;
-            }
-            if (key == VK_ESCAPE) return true; // no cancel button here
-            if (focused && focused->kind() == Kind::pushButton) {
-                if (focused->enabled()) click(*focused);
-                return true;
-            }
-            if (focused && focused->kind() == Kind::memo) return false;
-            // The first enabled default button in tab order.
-            Component* target = nullptr;
-            int targetOrder = INT_MAX;
-            for (auto& component : components_)
-                if (component->kind() == Kind::pushButton && component->def_.defaultButton && component->enabled() &&
-                    component->visible() && component->def_.tabOrder < targetOrder) {
-                    target = component.get();
-                    targetOrder = component->def_.tabOrder;
-                }
-            if (target) click(*target);
-            return true;
-        }
+        if (key == VK_ESCAPE || (key == VK_RETURN && !modified)) return enterOrEscape(key, focused);
         return false;
     }
     case WM_CHAR: {
@@ -157,6 +134,40 @@ bool Form::preTranslate(MSG& message)
         return false;
     default: return false;
     }
+}
+
+// Enter and Escape go to the focused control's key handler first, which may
+// swallow them. Escape goes no further (there is no cancel button); Enter
+// clicks the focused button, stays in a memo, and else clicks the default button.
+bool Form::enterOrEscape(WORD key, Component* focused)
+{
+    wchar_t character = key == VK_ESCAPE ? L'\x1b' : L'\r';
+    if (focused && focused->onKeyPress) {
+        focused->onKeyPress(*focused, character);
+        if (character == 0) return true;
+    }
+    if (key == VK_ESCAPE) return true; // no cancel button here
+    if (focused && focused->kind() == Kind::pushButton) {
+        if (focused->enabled()) click(*focused);
+        return true;
+    }
+    if (focused && focused->kind() == Kind::memo) return false;
+    if (Component* target = defaultButton()) click(*target);
+    return true;
+}
+
+// The first enabled, visible default button in tab order.
+Component* Form::defaultButton() const
+{
+    Component* target = nullptr;
+    int targetOrder = INT_MAX;
+    for (const auto& component : components_)
+        if (component->kind() == Kind::pushButton && component->def_.defaultButton && component->enabled() &&
+            component->visible() && component->def_.tabOrder < targetOrder) {
+            target = component.get();
+            targetOrder = component->def_.tabOrder;
+        }
+    return target;
 }
 
 } // namespace forms
