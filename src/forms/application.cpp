@@ -3,7 +3,6 @@
 #include "forms/formsInternal.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "base/winText.h"
 
@@ -123,16 +122,10 @@ bool Application::translate(MSG& message)
     if (!keyboard) return false;
     Form* form = formOf(message.hwnd);
     if (!form) return false;
-    try {
-        if (form->preTranslate(message)) return true;
-    } catch (const std::exception& error) {
-        showError(error.what());
-        return true;
-    } catch (...) {
-        showError("Unknown error");
-        return true;
-    }
-    return IsDialogMessageW(form->handle(), &message) != FALSE;
+    // A key handler that fails has consumed its message.
+    bool consumed = false;
+    if (!runShowingErrors([&] { consumed = form->preTranslate(message); })) return true;
+    return consumed || IsDialogMessageW(form->handle(), &message) != FALSE;
 }
 
 void Application::run()

@@ -1,7 +1,6 @@
 // The window procedure of a form and the library's handling of its messages.
 #include "forms/formsInternal.h"
 
-#include <exception>
 #include <optional>
 
 namespace forms {
@@ -98,30 +97,18 @@ void Form::click(Component& component)
 
 void Form::click(Component& component, const Handler& handler)
 {
-    if (!handler) return;
-    try {
-        handler(component);
-    } catch (const std::exception& error) {
-        showError(error.what());
-    } catch (...) {
-        showError("Unknown error");
-    }
+    if (handler) runShowingErrors([&] { handler(component); });
 }
 
 LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!form) return DefWindowProcW(window, message, wParam, lParam);
-    try {
-        LRESULT result = 0;
-        if (form->handleMessage(message, wParam, lParam, result)) return result;
-        return form->dispatch(message, wParam, lParam);
-    } catch (const std::exception& error) {
-        showError(error.what());
-    } catch (...) {
-        showError("Unknown error");
-    }
-    return 0;
+    LRESULT result = 0;
+    const bool handled = runShowingErrors([&] {
+        if (!form->handleMessage(message, wParam, lParam, result)) result = form->dispatch(message, wParam, lParam);
+    });
+    return handled ? result : 0;
 }
 
 LRESULT Form::dispatch(UINT message, WPARAM wParam, LPARAM lParam)

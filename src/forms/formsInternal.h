@@ -4,6 +4,7 @@
 
 #include "forms/forms.h"
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -26,5 +27,21 @@ inline bool isContainer(Kind kind)
 }
 
 std::wstring windowText(HWND window);
+
+// Runs an action of the program so that no exception leaves it: the error
+// box shows the exception and the program goes on. False when there was one.
+template <typename Action>
+bool runShowingErrors(Action&& action)
+{
+    try {
+        action();
+        return true;
+    } catch (const std::exception& error) {
+        showError(error.what());
+    } catch (...) {
+        showError("Unknown error");
+    }
+    return false;
+}
 
 } // namespace forms
