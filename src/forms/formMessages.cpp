@@ -35,8 +35,8 @@ bool isClick(Kind kind, UINT code)
 
 } // namespace
 
-// The library's handling of the messages of a form's window, a function a
-// message or family of messages. Each gives the message's result, or
+// The library's handling of the messages of a form's window: one function for
+// each message or family of messages. Each gives the message's result, or
 // nothing to leave the message to the system's default handling.
 struct FormMessages {
     using Result = std::optional<LRESULT>;
@@ -62,6 +62,7 @@ private:
 
 namespace {
 
+// Which handler takes a message; the others go to DefWindowProcW.
 struct Route {
     UINT message;
     FormMessages::Result (*handle)(Form& form, WPARAM wParam, LPARAM lParam);
