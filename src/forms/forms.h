@@ -182,6 +182,7 @@ public:
 
 private:
     friend class Form;
+    friend struct FormMessages;
     Component(Form& form, ComponentDef def)
         : onClick(def.onClick), onChange(def.onChange), onKeyPress(def.onKeyPress), onKeyUp(def.onKeyUp), onDrawItem(def.onDrawItem),
           onContextPopup(def.onContextPopup), form_(form), def_(std::move(def))
@@ -268,6 +269,7 @@ protected:
     virtual bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
 private:
+    friend struct FormMessages;
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     void createComponents();
@@ -276,8 +278,9 @@ private:
     void click(Component& component);
     void click(Component& component, const Handler& handler);
     bool runShortcut(WORD key, Component* focused);
+    bool enterOrEscape(WORD key, Component* focused);
+    Component* defaultButton() const;
     void typeAhead(Component& listBox, wchar_t key);
-    void drawItem(const DRAWITEMSTRUCT& item);
 
     FormDef def_;
     HWND handle_ = nullptr;

@@ -1,0 +1,268 @@
+// Component: captions, enabling, visibility, check marks, hints, the link
+// look, pictures, drop-down entries, bounds and menu items.
+#include "forms/formsInternal.h"
+
+#include <commctrl.h>
+
+#include "base/winText.h"
+
+namespace forms {
+
+std::wstring windowText(HWND window)
+{
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), length + 1)));
+    return text;
+}
+
+HMENU Component::containingMenu() const
+{
+    return parent_ ? parent_->menu_ : nullptr;
+}
+
+std::string Component::caption() const
+{
+    if (isMenuKind(kind())) return def_.caption;
+    if (kind() == Kind::statusBar) {
+        const auto length = LOWORD(SendMessageW(handle_, SB_GETTEXTLENGTHW, 0, 0));
+        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+        SendMessageW(handle_, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text.data()));
+        text.resize(length);
+        return toUtf8(text);
+    }
+    return handle_ ? toUtf8(windowText(handle_)) : std::string{};
+}
+
+void Component::setCaption(std::string_view caption)
+{
+    def_.caption = std::string(caption);
+    if (kind() == Kind::menuItem) {
+        updateMenuItem();
+    } else if (kind() == Kind::statusBar) {
+        SendMessageW(handle_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(toWide(caption).c_str()));
+    } else if (handle_) {
+        SetWindowTextW(handle_, toWide(caption).c_str());
+    }
+}
+
+bool Component::enabled() const
+{
+    return handle_ ? IsWindowEnabled(handle_) != FALSE : def_.enabled;
+}
+
+void Component::setEnabled(bool enabled)
+{
+    def_.enabled = enabled;
+    if (handle_) EnableWindow(handle_, enabled);
+    if (kind() == Kind::menuItem) updateMenuItem();
+}
+
+bool Component::visible() const
+{
+    if (kind() == Kind::menuItem) return menuVisible_;
+    return handle_ ? (GetWindowLongW(handle_, GWL_STYLE) & WS_VISIBLE) != 0 : def_.visible;
+}
+
+void Component::setVisible(bool visible)
+{
+    def_.visible = visible;
+    if (handle_) {
+        ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+    } else if (kind() == Kind::menuItem && visible != menuVisible_) {
+        if (visible) {
+            menuVisible_ = true;
+            insertMenuItem();
+        } else {
+            RemoveMenu(containingMenu(), commandId_, MF_BYCOMMAND);
+            menuVisible_ = false;
+        }
+        if (HWND window = form_.handle(); window && GetMenu(window)) DrawMenuBar(window);
+    }
+}
+
+bool Component::checked() const
+{
+    if (kind() == Kind::checkBox || kind() == Kind::radioButton)
+        return SendMessageW(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return def_.checked;
+}
+
+void Component::setChecked(bool checked)
+{
+    def_.checked = checked;
+    if (kind() == Kind::checkBox || kind() == Kind::radioButton)
+        SendMessageW(handle_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    else if (kind() == Kind::menuItem)
+        updateMenuItem();
+}
+
+void Component::setShortcut(std::string_view shortcut)
+{
+    def_.shortcut = std::string(shortcut);
+    updateMenuItem();
+}
+
+void Component::setHint(std::string_view hint)
+{
+    def_.hint = std::string(hint);
+    updateTooltip();
+}
+
+void Component::setShowHint(bool show)
+{
+    def_.showHint = show;
+    updateTooltip();
+}
+
+void Component::updateTooltip()
+{
+    if (!handle_) return;
+    HWND tip = form_.tooltip();
+    if (!tip) return;
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = form_.handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(handle_);
+    SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (!def_.showHint || def_.hint.empty()) return;
+    std::wstring text = toWide(def_.hint);
+    tool.lpszText = text.data();
+    SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void Component::setLinkLook(bool link)
+{
+    link_ = link;
+    if (!handle_) return;
+    static HFONT underlined = [] {
+        LOGFONTW font{};
+        GetObjectW(defaultFont(), sizeof font, &font);
+        font.lfUnderline = TRUE;
+        return CreateFontIndirectW(&font);
+    }();
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(link ? underlined : defaultFont()), TRUE);
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void Component::setIcon(HICON icon)
+{
+    if (icon == icon_) return;
+    if (handle_) SendMessageW(handle_, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    if (icon_) DestroyIcon(icon_);
+    icon_ = icon;
+}
+
+void Component::setBitmap(HBITMAP bitmap)
+{
+    if (bitmap == bitmap_) return;
+    if (handle_) SendMessageW(handle_, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+    if (bitmap_) DeleteObject(bitmap_);
+    bitmap_ = bitmap;
+}
+
+void Component::clearItems()
+{
+    SendMessageW(handle_, CB_RESETCONTENT, 0, 0);
+}
+
+int Component::addItem(std::string_view text)
+{
+    const auto index = SendMessageW(handle_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(toWide(text).c_str()));
+    return index < 0 ? -1 : static_cast<int>(index);
+}
+
+int Component::itemIndex() const
+{
+    const auto index = SendMessageW(handle_, CB_GETCURSEL, 0, 0);
+    return index < 0 ? -1 : static_cast<int>(index);
+}
+
+void Component::setItemIndex(int index)
+{
+    SendMessageW(handle_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+int Component::itemCount() const
+{
+    return static_cast<int>(SendMessageW(handle_, CB_GETCOUNT, 0, 0));
+}
+
+std::string Component::itemText(int index) const
+{
+    const auto length = SendMessageW(handle_, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length < 0) return {};
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    SendMessageW(handle_, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    return toUtf8(text);
+}
+
+RECT Component::bounds() const
+{
+    RECT rect{};
+    if (!handle_) return rect;
+    GetWindowRect(handle_, &rect);
+    MapWindowPoints(nullptr, form_.handle(), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+void Component::setBounds(int left, int top, int width, int height)
+{
+    designRect_ = {left, top, left + width, top + height};
+    if (handle_) SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Component::autoSize()
+{
+    if (!handle_) return;
+    const std::wstring text = windowText(handle_);
+    HDC dc = GetDC(handle_);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(handle_, WM_GETFONT, 0, 0)));
+    RECT rect{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, DT_CALCRECT | DT_LEFT | DT_EXPANDTABS);
+    SelectObject(dc, old);
+    ReleaseDC(handle_, dc);
+    const RECT now = bounds();
+    setBounds(now.left, now.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+// Puts a visible menu item into its menu, after the visible items that
+// stand before it in the table.
+void Component::insertMenuItem()
+{
+    UINT position = 0;
+    for (const auto& other : form_.components()) {
+        if (other.get() == this) break;
+        if (other->kind() == Kind::menuItem && other->parent_ == parent_ && other->menuVisible_) ++position;
+    }
+    MENUITEMINFOW item{};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_ID | MIIM_FTYPE;
+    item.wID = commandId_;
+    if (menu_) {
+        item.fMask |= MIIM_SUBMENU;
+        item.hSubMenu = menu_;
+    }
+    InsertMenuItemW(containingMenu(), position, TRUE, &item);
+    updateMenuItem();
+}
+
+void Component::updateMenuItem()
+{
+    if (!menuVisible_ || !containingMenu()) return;
+    const bool separator = def_.caption == "-";
+    std::wstring text = toWide(def_.caption);
+    if (!def_.shortcut.empty()) text += L"\t" + toWide(def_.shortcut);
+    MENUITEMINFOW item{};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_FTYPE | MIIM_STATE | (separator ? 0 : MIIM_STRING);
+    item.fType = separator ? MFT_SEPARATOR : MFT_STRING;
+    item.fState = (def_.enabled ? MFS_ENABLED : MFS_GRAYED) | (def_.checked ? MFS_CHECKED : MFS_UNCHECKED);
+    item.dwTypeData = text.data();
+    SetMenuItemInfoW(containingMenu(), commandId_, FALSE, &item);
+    if (HWND window = form_.handle(); window && GetMenu(window)) DrawMenuBar(window);
+}
+
+} // namespace forms

@@ -1,0 +1,450 @@
+// Form: creating the window and its components, layout, showing (modally
+// or not), focus.
+#include "forms/formsInternal.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "base/textRules.h"
+#include "base/winText.h"
+
+namespace forms {
+
+namespace {
+
+const wchar_t* const formClassName = L"VarnoletForm";
+
+void registerFormClass()
+{
+    static bool registered = false;
+    if (registered) return;
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = DefWindowProcW; // replaced per window at creation
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = formClassName;
+    windowClass.hIcon = LoadIconW(windowClass.hInstance, L"MAINICON");
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(windowClass.hInstance, L"MAINICON", IMAGE_ICON, 16, 16, 0));
+    RegisterClassExW(&windowClass);
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    registered = true;
+}
+
+// Tahoma at that size in points and that weight, for the screen.
+HFONT tahomaFont(int points, int weight)
+{
+    HDC screen = GetDC(nullptr);
+    const int height = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+}
+
+// ------------------------------------------------------------ control kinds
+
+DWORD pushButtonStyle(const ComponentDef& def, const FormDef&)
+{
+    return def.defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+}
+
+// An owner-drawn list box draws its rows through its draw handler.
+DWORD listBoxStyle(const ComponentDef& def, const FormDef&)
+{
+    return def.onDrawItem ? LBS_OWNERDRAWFIXED | LBS_HASSTRINGS : 0;
+}
+
+// An image shows an icon unless its own style names another picture.
+DWORD imageStyle(const ComponentDef& def, const FormDef&)
+{
+    return (def.style & SS_TYPEMASK) ? 0 : SS_ICON;
+}
+
+DWORD statusBarStyle(const ComponentDef&, const FormDef& form)
+{
+    return form.sizeable ? SBARS_SIZEGRIP : 0;
+}
+
+void setInitialCheck(HWND control, const ComponentDef& def)
+{
+    if (def.checked) SendMessageW(control, BM_SETCHECK, BST_CHECKED, 0);
+}
+
+void setItemHeight(HWND control, const ComponentDef& def)
+{
+    if (def.itemHeight > 0) SendMessageW(control, LB_SETITEMHEIGHT, 0, def.itemHeight);
+}
+
+// The status bar keeps the system's status-bar font and has one part, the
+// whole width, showing the caption.
+void setUpStatusBar(HWND control, const ComponentDef& def)
+{
+    static HFONT statusFont = [] {
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+        return CreateFontIndirectW(&metrics.lfStatusFont);
+    }();
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(statusFont), FALSE);
+    int edge = -1;
+    SendMessageW(control, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&edge));
+    SendMessageW(control, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(toWide(def.caption).c_str()));
+}
+
+// How each kind of control is made: its window class, the styles every
+// control of the kind has, those its definition or its window adds, the
+// height added to the designed one, and what follows its creation.
+struct ControlKind {
+    Kind kind;
+    const wchar_t* className;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    DWORD (*extraStyle)(const ComponentDef& def, const FormDef& form) = nullptr;
+    int extraHeight = 0;
+    void (*afterCreate)(HWND control, const ComponentDef& def) = nullptr;
+};
+
+const ControlKind controlKinds[] = {
+    {.kind = Kind::label, .className = L"STATIC", .style = SS_LEFT | SS_NOTIFY},
+    {.kind = Kind::pushButton, .className = L"BUTTON", .style = WS_TABSTOP, .extraStyle = pushButtonStyle},
+    {.kind = Kind::groupBox, .className = L"BUTTON", .style = BS_GROUPBOX},
+    {.kind = Kind::checkBox, .className = L"BUTTON", .style = BS_AUTOCHECKBOX | WS_TABSTOP,
+     .afterCreate = setInitialCheck},
+    {.kind = Kind::radioButton, .className = L"BUTTON", .style = BS_AUTORADIOBUTTON | WS_TABSTOP,
+     .afterCreate = setInitialCheck},
+    {.kind = Kind::edit, .className = L"EDIT", .style = ES_AUTOHSCROLL | WS_TABSTOP, .exStyle = WS_EX_CLIENTEDGE},
+    {.kind = Kind::memo, .className = L"EDIT",
+     .style = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP, .exStyle = WS_EX_CLIENTEDGE},
+    {.kind = Kind::listBox, .className = L"LISTBOX", .style = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP,
+     .exStyle = WS_EX_CLIENTEDGE, .extraStyle = listBoxStyle, .afterCreate = setItemHeight},
+    // The extra height is the room for the drop-down list.
+    {.kind = Kind::comboBox, .className = L"COMBOBOX", .style = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP,
+     .extraHeight = 200},
+    {.kind = Kind::image, .className = L"STATIC", .style = SS_REALSIZEIMAGE | SS_NOTIFY, .extraStyle = imageStyle},
+    {.kind = Kind::panel, .className = L"STATIC", .style = SS_CENTER | SS_CENTERIMAGE, .exStyle = WS_EX_STATICEDGE},
+    {.kind = Kind::statusBar, .className = STATUSCLASSNAMEW, .style = CCS_BOTTOM, .extraStyle = statusBarStyle,
+     .afterCreate = setUpStatusBar},
+};
+
+// How a kind of control is made; null for menus and menu items.
+const ControlKind* controlKind(Kind kind)
+{
+    for (const ControlKind& entry : controlKinds)
+        if (entry.kind == kind) return &entry;
+    return nullptr;
+}
+
+} // namespace
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return equalIgnoringAsciiCase(a, b);
+}
+
+HFONT defaultFont()
+{
+    static HFONT font = tahomaFont(8, FW_NORMAL);
+    return font;
+}
+
+Form::Form(FormDef def, HWND owner) : def_(std::move(def))
+{
+    registerFormClass();
+    Application& application = Application::instance();
+    const bool first = application.mainForm() == nullptr;
+    if (!owner) owner = application.handle();
+    const DWORD style = def_.dialog ? (WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME)
+                                    : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU |
+                                          (def_.sizeable ? (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX) : 0);
+    const DWORD exStyle = WS_EX_CONTROLPARENT | (first ? WS_EX_APPWINDOW : 0) | (def_.dialog ? WS_EX_DLGMODALFRAME : 0);
+    handle_ = CreateWindowExW(exStyle, formClassName, toWide(def_.caption).c_str(), style, CW_USEDEFAULT,
+                              CW_USEDEFAULT, def_.clientWidth, def_.clientHeight, owner, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+    if (!handle_) return;
+    application.addForm(*this);
+    SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form::windowProc));
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), FALSE);
+    createComponents();
+
+    // The designed client size, with the menu bar if there is one.
+    RECT frame{0, 0, def_.clientWidth, def_.clientHeight};
+    AdjustWindowRectEx(&frame, style, GetMenu(handle_) != nullptr, exStyle);
+    SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client;
+    GetClientRect(handle_, &client);
+    layout(client.right, client.bottom);
+    for (auto& component : components_) component->updateTooltip();
+}
+
+Form::~Form()
+{
+    Application::instance().removeForm(*this);
+    for (auto& component : components_) {
+        if (component->icon_) DestroyIcon(component->icon_);
+        if (component->bitmap_) DeleteObject(component->bitmap_);
+        if (component->font_) DeleteObject(component->font_);
+    }
+    if (handle_) {
+        SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+        HMENU mainMenu = GetMenu(handle_);
+        DestroyWindow(handle_);
+        if (mainMenu) DestroyMenu(mainMenu); // normally gone with the window
+    }
+    for (const auto& component : components_)
+        if (component->kind() == Kind::popupMenu && component->menu_) DestroyMenu(component->menu_);
+}
+
+void Form::createComponents()
+{
+    for (auto& def : def_.components) components_.emplace_back(new Component(*this, def));
+    for (auto& component : components_)
+        if (!component->def_.parent.empty()) {
+            for (auto& other : components_)
+                if (other->def_.name == component->def_.parent) component->parent_ = other.get();
+        }
+
+    // Menus: every item with items below it carries a submenu.
+    for (auto& component : components_) {
+        if (!isMenuKind(component->kind())) continue;
+        if (component->kind() == Kind::mainMenu) component->menu_ = CreateMenu();
+        if (component->kind() == Kind::popupMenu) component->menu_ = CreatePopupMenu();
+        if (component->kind() == Kind::menuItem) {
+            component->commandId_ = nextCommandId_++;
+            for (auto& other : components_)
+                if (other->parent_ == component.get()) {
+                    component->menu_ = CreatePopupMenu();
+                    break;
+                }
+        }
+    }
+    for (auto& component : components_) {
+        if (component->kind() != Kind::menuItem) continue;
+        component->menuVisible_ = component->def_.visible;
+        if (component->menuVisible_) component->insertMenuItem();
+    }
+    for (auto& component : components_)
+        if (component->kind() == Kind::mainMenu) SetMenu(handle_, component->menu_);
+
+    // Controls: each parent's children in tab order (the rest after them, in
+    // table order), a container's own children right after it, so that the
+    // system's tab order and drawing order follow the table.
+    std::vector<Component*> order;
+    std::function<void(Component*)> addChildren = [&](Component* parent) {
+        std::vector<Component*> children;
+        for (auto& component : components_)
+            if (!isMenuKind(component->kind()) && component->parent_ == parent) children.push_back(component.get());
+        std::stable_sort(children.begin(), children.end(), [](Component* a, Component* b) {
+            const int ta = a->def_.tabOrder < 0 ? INT_MAX : a->def_.tabOrder;
+            const int tb = b->def_.tabOrder < 0 ? INT_MAX : b->def_.tabOrder;
+            return ta < tb;
+        });
+        for (Component* child : children) {
+            order.push_back(child);
+            if (isContainer(child->kind())) addChildren(child);
+        }
+    };
+    addChildren(nullptr);
+    for (Component* component : order) createControl(*component);
+}
+
+void Form::createControl(Component& component)
+{
+    const ComponentDef& def = component.def_;
+    const ControlKind* kind = controlKind(def.kind);
+    if (!kind) return;
+    DWORD style = WS_CHILD | (def.visible ? WS_VISIBLE : 0) | (def.enabled ? 0 : WS_DISABLED) | kind->style;
+    if (kind->extraStyle) style |= kind->extraStyle(def, def_);
+    if (def.tabOrder < 0) style &= ~static_cast<DWORD>(WS_TABSTOP);
+    style |= def.style;
+
+    int left = def.left, top = def.top;
+    for (Component* parent = component.parent_; parent; parent = parent->parent_) {
+        left += parent->def_.left;
+        top += parent->def_.top;
+    }
+    component.designRect_ = {left, top, left + def.width, top + def.height};
+    component.commandId_ = nextCommandId_++;
+    component.handle_ = CreateWindowExW(kind->exStyle, kind->className, toWide(def.caption).c_str(), style, left, top,
+                                        def.width, def.height + kind->extraHeight, handle_,
+                                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(component.commandId_)),
+                                        GetModuleHandleW(nullptr), nullptr);
+    if (!component.handle_) return;
+    SendMessageW(component.handle_, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), FALSE);
+    if (def.fontSize > 0) {
+        component.font_ = tahomaFont(def.fontSize, def.bold ? FW_BOLD : FW_NORMAL);
+        SendMessageW(component.handle_, WM_SETFONT, reinterpret_cast<WPARAM>(component.font_), FALSE);
+    }
+    if (kind->afterCreate) kind->afterCreate(component.handle_, def);
+}
+
+// Moves the anchored controls for a new client size: each keeps its
+// distance to the anchored edges of its parent, as designed.
+void Form::layout(int clientWidth, int clientHeight)
+{
+    const int dx = clientWidth - def_.clientWidth;
+    const int dy = clientHeight - def_.clientHeight;
+    std::vector<std::pair<Component*, RECT>> placed;
+    auto growthOf = [&](Component* parent) -> std::pair<int, int> {
+        if (!parent) return {dx, dy};
+        for (auto& [component, rect] : placed)
+            if (component == parent)
+                return {(rect.right - rect.left) - (parent->designRect_.right - parent->designRect_.left),
+                        (rect.bottom - rect.top) - (parent->designRect_.bottom - parent->designRect_.top)};
+        return {0, 0};
+    };
+    auto originShift = [&](Component* parent) -> std::pair<int, int> {
+        for (auto& [component, rect] : placed)
+            if (component == parent) return {rect.left - parent->designRect_.left, rect.top - parent->designRect_.top};
+        return {0, 0};
+    };
+    HDWP positions = BeginDeferWindowPos(static_cast<int>(components_.size()));
+    for (auto& component : components_) {
+        if (!component->handle_) continue;
+        if (component->kind() == Kind::statusBar) {
+            SendMessageW(component->handle_, WM_SIZE, 0, 0);
+            continue;
+        }
+        const auto [gx, gy] = growthOf(component->parent_);
+        const auto [ox, oy] = originShift(component->parent_);
+        const unsigned anchors = component->def_.anchors;
+        RECT rect = component->designRect_;
+        OffsetRect(&rect, ox, oy);
+        if (anchors & anchorRight) {
+            if (anchors & anchorLeft) rect.right += gx;
+            else OffsetRect(&rect, gx, 0);
+        }
+        if (anchors & anchorBottom) {
+            if (anchors & anchorTop) rect.bottom += gy;
+            else OffsetRect(&rect, 0, gy);
+        }
+        placed.emplace_back(component.get(), rect);
+        const int height = rect.bottom - rect.top + controlKind(component->kind())->extraHeight;
+        if (positions)
+            positions = DeferWindowPos(positions, component->handle_, nullptr, rect.left, rect.top,
+                                       rect.right - rect.left, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (positions) EndDeferWindowPos(positions);
+}
+
+std::string Form::title() const
+{
+    return toUtf8(windowText(handle_));
+}
+
+void Form::setTitle(std::string_view title)
+{
+    SetWindowTextW(handle_, toWide(title).c_str());
+}
+
+Component* Form::findComponent(std::string_view name) const
+{
+    for (const auto& component : components_)
+        if (sameName(component->name(), name)) return component.get();
+    return nullptr;
+}
+
+Component* Form::componentByHandle(HWND handle) const
+{
+    for (const auto& component : components_)
+        if (component->handle_ == handle) return component.get();
+    return nullptr;
+}
+
+void Form::show()
+{
+    ShowWindow(handle_, SW_SHOW);
+}
+
+void Form::hide()
+{
+    ShowWindow(handle_, SW_HIDE);
+}
+
+void Form::focusControl(Component& component)
+{
+    savedFocus_ = component.handle();
+    SetFocus(component.handle());
+}
+
+void Form::setOuterWidth(int width)
+{
+    RECT frame;
+    GetWindowRect(handle_, &frame);
+    SetWindowPos(handle_, nullptr, 0, 0, width, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::showModal()
+{
+    Application& application = Application::instance();
+    if (onShow) onShow();
+    if (!shownBefore_ && def_.dialog) {
+        // Centred over the main window the first time, with the width just set.
+        if (Form* main = application.mainForm(); main && main != this) {
+            RECT owner, own;
+            GetWindowRect(main->handle(), &owner);
+            GetWindowRect(handle_, &own);
+            const int width = own.right - own.left, height = own.bottom - own.top;
+            const int left = std::max(0L, owner.left + ((owner.right - owner.left) - width) / 2);
+            const int top = std::max(0L, owner.top + ((owner.bottom - owner.top) - height) / 2);
+            SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    shownBefore_ = true;
+
+    // Every other enabled window of the program waits for this one.
+    std::vector<HWND> disabled;
+    for (Form* other : application.forms())
+        if (other != this && IsWindowVisible(other->handle()) && IsWindowEnabled(other->handle())) {
+            EnableWindow(other->handle(), FALSE);
+            disabled.push_back(other->handle());
+        }
+    modal_ = true;
+    ShowWindow(handle_, SW_SHOW);
+    SetForegroundWindow(handle_);
+    if (modalHook()) PostMessageW(handle_, modalShownMessage, 0, 0);
+
+    MSG message;
+    while (modal_) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got <= 0) {
+            PostQuitMessage(got == 0 ? static_cast<int>(message.wParam) : 0);
+            break;
+        }
+        if (application.translate(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    modal_ = false;
+    for (HWND window : disabled) EnableWindow(window, TRUE);
+    ShowWindow(handle_, SW_HIDE);
+    if (!disabled.empty() && IsWindowVisible(disabled.front())) SetActiveWindow(disabled.front());
+}
+
+void Form::close()
+{
+    if (modal_)
+        modal_ = false;
+    else
+        hide();
+    PostMessageW(handle_, WM_NULL, 0, 0); // wakes the modal loop
+}
+
+HWND Form::tooltip()
+{
+    if (!tooltip_ && handle_) {
+        tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr,
+                                   GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 600);
+    }
+    return tooltip_;
+}
+
+} // namespace forms
