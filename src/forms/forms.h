@@ -314,6 +314,12 @@ public:
     // The program's keyboard handling for one message; true when consumed.
     bool translate(MSG& message);
 
+    // Calls the handler on this thread, from the message loop, each time the
+    // kernel object is signalled (an auto-reset event, say). The handle stays
+    // the caller's; unwatch it before closing it.
+    void watch(HANDLE handle, std::function<void()> onSignalled);
+    void unwatch(HANDLE handle);
+
     // Runs the message loop until terminate() is asked for.
     void run();
     // Handles every pending message, then returns.
@@ -327,6 +333,9 @@ private:
     Form* mainForm_ = nullptr;
     std::vector<Form*> forms_;
     bool terminated_ = false;
+    std::vector<std::pair<HANDLE, std::function<void()>>> watched_;
+    // Runs the handlers of the watched handles that are signalled now.
+    void serveWatched();
 };
 
 // The font of every control: Tahoma at 8 points.
