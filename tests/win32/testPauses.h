@@ -6,8 +6,10 @@
 // tests) cannot tell from outside when the loop pauses; so, while a
 // PauseCounter lives, this executable's import of Sleep goes through it: on
 // the thread that made the counter, each call first runs beforePause with
-// the number of the pause (1, 2, ...), and then pauses as asked. Other
-// threads, and the system's own modules, pause as before.
+// the number of the pause (1, 2, ...), and then pauses as asked. Every
+// Sleep of that thread counts, a test's own waits included (testWait polls
+// with Sleep): none should run inside the counted stretch. Other threads,
+// and the system's own modules, pause as before.
 #pragma once
 
 #include <functional>
