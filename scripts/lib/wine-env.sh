@@ -1,9 +1,13 @@
-# shellcheck shell=bash disable=SC2034  # the variables are for the scripts that source this
-# Sourced by the scripts that start Windows programs under Wine: where Debian's
-# wine64 package puts its programs, and the quiet settings they all use.
-# Debian's wine64 does not put wine64 on PATH without the wine package.
-WINE64=/usr/lib/wine/wine64
-WINESERVER=/usr/lib/wine/wineserver
+# shellcheck shell=sh disable=SC2034  # the variables are for the scripts that source this
+# Sourced by every script that starts Windows programs under Wine (scripts/run,
+# scripts/test, scripts/bench, cmake/boot-prefix.sh): where Debian's wine64
+# package puts its programs, and the quiet settings they all use. Plain sh,
+# so that sh scripts can source it too.
+# Debian's wine64 does not put wine64 on PATH without the wine package. A
+# WINE64 set by the caller (the build's emulator) is kept; the server is the
+# one beside it.
+WINE64="${WINE64:-/usr/lib/wine/wine64}"
+WINESERVER="${WINESERVER:-$(dirname "$WINE64")/wineserver}"
 # No debug channels, and no offer to install Mono or Gecko on a new prefix.
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 

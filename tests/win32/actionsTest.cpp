@@ -12,8 +12,11 @@
 #include "ui/dialogs/fileNotFoundUnit.h"
 #include "actions/launcher.h"
 #include "testMainWindow.h"
+#include "testPauses.h"
+#include "testWait.h"
 
 using namespace testmain;
+using testpause::PauseCounter;
 
 namespace {
 
@@ -188,15 +191,19 @@ TEST_F(ActionsTest, ComingBackToTheMainWindowEndsTheWaitWithoutARebuild)
     EXPECT_EQ(at("labelRegKeyValue").caption(), "Stays");
 
     // The key vanishes in the same pass in which the flag clears: the latest
-    // test decides, and the list is rebuilt.
-    std::thread remover([] {
-        Sleep(40);
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, entryPath(L"Stays").c_str());
-    });
-    comeBackToTheMainWindow();
-    click("buttonUninstall");
-    remover.join();
-    EXPECT_EQ(rowOf("Stays installed"), -1);
+    // test decides, and the list is rebuilt. It goes at the first pause of
+    // the wait, so the pass's test of the key comes after it.
+    int pauses = 0;
+    {
+        PauseCounter counter([](int pause) {
+            if (pause == 1) RegDeleteTreeW(HKEY_LOCAL_MACHINE, entryPath(L"Stays").c_str());
+        });
+        ASSERT_TRUE(counter.counting()) << "this executable's import of Sleep was not found";
+        comeBackToTheMainWindow();
+        click("buttonUninstall");
+        pauses = counter.count();
+    }
+    EXPECT_EQ(rowOf("Stays installed"), -1) << "the wait paused " << pauses << " times";
     EXPECT_EQ(form_->rows().selectedIndex(), -1);
 }
 
@@ -208,18 +215,35 @@ TEST_F(ActionsTest, TheWaitWatchesTheEntrySelectedMeanwhile)
     PostMessageW(at("appListBox").handle(), LB_SETCURSEL, static_cast<WPARAM>(other), 0);
     PostMessageW(form_->handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(at("appListBox").handle()), LBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(at("appListBox").handle()));
+    // The selection is handled in the first pass; the entry goes at the
+    // second pause, before the key is tested again; the wait then tests the
+    // watched key six times more, and the user comes back at the eighth pause.
     HWND window = form_->handle();
-    std::thread later([window] {
-        Sleep(300);
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, entryPath(L"Both").c_str());
-        Sleep(500);
+    auto comeBack = [window] {
         PostMessageW(window, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    };
+    // Should the wait never get there, the user comes back at the deadline.
+    HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread watchdog([&] {
+        if (WaitForSingleObject(ended, static_cast<DWORD>(testwait::deadline.count())) == WAIT_TIMEOUT) comeBack();
     });
     const auto started = std::chrono::steady_clock::now();
-    click("buttonUninstall");
-    later.join();
-    EXPECT_GT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 0.7);
-    EXPECT_EQ(form_->currentKey, "Expand");
+    int pauses = 0;
+    {
+        PauseCounter counter([&](int pause) {
+            if (pause == 2) RegDeleteTreeW(HKEY_LOCAL_MACHINE, entryPath(L"Both").c_str());
+            if (pause == 8) comeBack();
+        });
+        EXPECT_TRUE(counter.counting()) << "this executable's import of Sleep was not found";
+        click("buttonUninstall");
+        pauses = counter.count();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    SetEvent(ended);
+    watchdog.join();
+    CloseHandle(ended);
+    EXPECT_GT(seconds, 0.7) << "the wait paused " << pauses << " times";
+    EXPECT_EQ(form_->currentKey, "Expand") << "the wait paused " << pauses << " times";
     EXPECT_NE(rowOf("Both commands"), -1); // not rebuilt: the watched entry stayed
 }
 

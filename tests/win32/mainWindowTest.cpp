@@ -5,6 +5,7 @@
 #include <set>
 
 #include "testMainWindow.h"
+#include "testWait.h"
 
 using namespace testmain;
 
@@ -42,8 +43,9 @@ TEST_F(MainWindowTest, RightClickSelectsTheRowUnderThePointerFirst)
     SendInput(1, &press, sizeof press);
     pump();
     at("appListBox").onContextPopup(at("appListBox"));
-    // The release opens the real popup menu; a timer closes it again.
-    const UINT_PTR closer = SetTimer(nullptr, 0, 300, closeMenu);
+    // The release opens the real popup menu; a timer, which the menu's own
+    // loop runs, closes it again once it shows.
+    const UINT_PTR closer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, closeMenu);
     press.mi.dwFlags = MOUSEEVENTF_RIGHTUP;
     SendInput(1, &press, sizeof press);
     pump();
@@ -248,7 +250,9 @@ TEST_F(MainWindowTest, TypeAheadSelectsByPrefix)
     EXPECT_EQ(form_->currentKey, "Fabrikam");
     key(VK_BACK);
     EXPECT_EQ(form_->rows().selectedIndex(), 0); // an emptied prefix selects the first row
-    Sleep(600);
+    // The pause that starts a new prefix, on the clock that the list reads.
+    const DWORD typed = GetTickCount();
+    ASSERT_TRUE(testwait::waitUntil([typed] { return GetTickCount() - typed > 500; }, "the type-ahead pause to pass"));
     key('L'); // a new prefix after the pause
     EXPECT_EQ(form_->currentKey, "kb2");
 }

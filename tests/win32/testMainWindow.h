@@ -21,9 +21,14 @@ namespace testmain {
 using namespace testreg;
 
 
+// A timer procedure that ends this thread's menu once the menu is shown: set
+// with a short period before a menu opens, it runs in the menu's own loop.
 inline void CALLBACK closeMenu(HWND, UINT, UINT_PTR, DWORD)
 {
-    EndMenu();
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)))
+        EndMenu();
 }
 
 inline void pump()
