@@ -8,6 +8,7 @@
 #include "app/programInfo.h"
 #include "app/shell.h"
 #include "base/files.h"
+#include "base/textRules.h"
 #include "base/winText.h"
 #include "actions/exportList.h"
 #include "actions/launcher.h"
@@ -146,6 +147,7 @@ bool present(const std::string& value)
     return !value.empty();
 }
 
+
 } // namespace
 
 TmainForm::TmainForm() : forms::Form(mainFormDef(*this)), rows_(component("appListBox").handle())
@@ -223,8 +225,26 @@ void TmainForm::generateAppList(forms::Component*)
     const AppListResult result = ::generateAppList(rows_, keyList, inputs);
     if (result.listed)
         component("statusBar")
-            .setCaption(appListStatusText(language.messages, rows_.count(), inputs.hideHotfixes, result.hotfixCount));
+            .setCaption(appListStatusText(language.messages, rows_.count(), inputs.hideHotfixes, result.hotfixCount,
+                                          result.unreadableCount));
     if (result.selectedBefore == -1) initializeItems();
+}
+
+std::string TmainForm::entryErrorText(const EntryChangeError& error) const
+{
+    switch (error.kind()) {
+    case EntryChangeError::Kind::write:
+        return replaceFirst("%REASON%", systemErrorText(error.status()), language.messages.lookup("entryChangeRefused"));
+    case EntryChangeError::Kind::removal:
+        return replaceFirst("%REASON%", systemErrorText(error.status()), language.messages.lookup("entryRemoveRefused"));
+    default:
+        return language.messages.lookup("entryKeyNameUnusable");
+    }
+}
+
+void TmainForm::requireAddressableEntry() const
+{
+    if (!isAddressableKeyName(currentKey.keyName)) throw AppError(language.messages.lookup("entryKeyNameUnusable"));
 }
 
 void TmainForm::initializeItems()
@@ -267,7 +287,7 @@ void TmainForm::appListBoxClick(forms::Component*)
     component("buttonModify").setEnabled(present(modifyPath));
     component("menuModify").setEnabled(present(modifyPath));
 
-    component("labelRegKeyValue").setCaption(currentKey);
+    component("labelRegKeyValue").setCaption(keyNameText(currentKey));
     component("labelAppVersionValue").setCaption(present(displayVersion) ? displayVersion : applicationVersion);
     auto& publisherLabel = component("labelAppPublisherValue");
     publisherLabel.setCaption(present(publisher) ? publisher : urlInfoAbout);
@@ -305,6 +325,7 @@ void TmainForm::uninstallClick(forms::Component* sender)
 {
     const std::string uninstall = getKeyValue(currentKey, "UninstallString");
     if (rows_.selectedIndex() < 0) return;
+    requireAddressableEntry();
     const std::string& name = sender ? sender->name() : std::string();
     if (name == "menuUninstallQuiet" || (name == "buttonUninstall" && uninstall.empty())) {
         if (confirmQuietForm) confirmQuietForm->showModal();
@@ -315,6 +336,7 @@ void TmainForm::uninstallClick(forms::Component* sender)
 
 void TmainForm::modifyClick(forms::Component* sender)
 {
+    if (rows_.selectedIndex() >= 0) requireAddressableEntry();
     appUninstall(sender, "ModifyPath");
 }
 
@@ -345,7 +367,14 @@ void TmainForm::appUninstall(forms::Component*, const std::string& valueName)
 
 void TmainForm::appRemoveKey(forms::Component*)
 {
-    removeKey(currentKey);
+    // Told here rather than raised: the dialog whose Yes removes the entry
+    // closes all the same, and the entry stays current and listed.
+    try {
+        removeKey(currentKey);
+    } catch (const EntryChangeError& error) {
+        forms::showError(entryErrorText(error));
+        return;
+    }
     rows_.setSelectedIndex(-1);
     initializeItems();
     generateAppList();
@@ -366,6 +395,7 @@ void TmainForm::componentsClick(forms::Component*)
 void TmainForm::renameClick(forms::Component*)
 {
     if (rows_.selectedIndex() < 0) return;
+    requireAddressableEntry();
     editValueName = "DisplayName";
     if (editKeyForm) editKeyForm->showModal();
 }
@@ -373,6 +403,7 @@ void TmainForm::renameClick(forms::Component*)
 void TmainForm::menuEditUninstallClick(forms::Component* sender)
 {
     if (rows_.selectedIndex() < 0) return;
+    requireAddressableEntry();
     const std::string& name = sender ? sender->name() : std::string();
     if (name == "menuEditUninstall") editValueName = "UninstallString";
     if (name == "menuEditUninstallQuiet") editValueName = "QuietUninstallString";
@@ -382,6 +413,7 @@ void TmainForm::menuEditUninstallClick(forms::Component* sender)
 void TmainForm::removeClick(forms::Component*)
 {
     if (rows_.selectedIndex() < 0) return;
+    requireAddressableEntry();
     if (confirmRemoveForm) confirmRemoveForm->showModal();
 }
 
@@ -446,7 +478,7 @@ HICON iconFromDisplayIcon(const std::string& displayIcon)
 
 std::string estimatedSizeText(const std::string& estimatedSize)
 {
-    const auto kilobytes = parseIntegerText(estimatedSize);
+    const auto kilobytes = kilobytesOf(estimatedSize);
     if (!kilobytes) throw AppError(notAnIntegerMessage(estimatedSize));
     wchar_t thousand[8] = L",", decimal[8] = L".";
     GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, thousand, 8);

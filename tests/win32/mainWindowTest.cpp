@@ -49,7 +49,7 @@ TEST_F(MainWindowTest, RightClickSelectsTheRowUnderThePointerFirst)
     pump();
     KillTimer(nullptr, closer);
     EXPECT_EQ(form_->rows().selectedIndex(), 2);
-    EXPECT_EQ(form_->currentKey, "Falcon");
+    EXPECT_EQ(form_->currentKey, EntryId{L"Falcon"});
     EXPECT_TRUE(at("buttonUninstall").enabled());
 
     // From the keyboard (no right button since the last query), the selection stays.
@@ -62,7 +62,7 @@ TEST_F(MainWindowTest, RightClickSelectsTheRowUnderThePointerFirst)
 TEST_F(MainWindowTest, SelectionFillsThePaneAndEnablesWhatTheEntrySupports)
 {
     select("Contoso Studio");
-    EXPECT_EQ(form_->currentKey, "Contoso");
+    EXPECT_EQ(form_->currentKey, EntryId{L"Contoso"});
     EXPECT_EQ(at("labelRegKeyValue").caption(), "Contoso");
     EXPECT_EQ(at("labelAppVersionValue").caption(), "4.2.1");
     EXPECT_EQ(at("labelAppPublisherValue").caption(), "Contoso Ltd.");
@@ -115,7 +115,7 @@ TEST_F(MainWindowTest, SelectionFillsThePaneAndEnablesWhatTheEntrySupports)
     EXPECT_EQ(at("labelRegKeyValue").caption(), "");
     EXPECT_EQ(at("appIcon").icon(), nullptr);
     EXPECT_FALSE(at("buttonUninstall").enabled());
-    EXPECT_EQ(form_->currentKey, "Falcon");
+    EXPECT_EQ(form_->currentKey, EntryId{L"Falcon"});
 }
 
 TEST_F(MainWindowTest, BadIntegersStopThePaneWhereTheyAre)
@@ -239,18 +239,18 @@ TEST_F(MainWindowTest, TypeAheadSelectsByPrefix)
 {
     SetFocus(at("appListBox").handle());
     key('F');
-    EXPECT_EQ(form_->currentKey, "Fabrikam");
+    EXPECT_EQ(form_->currentKey, EntryId{L"Fabrikam"});
     key('A');
     key('L');
-    EXPECT_EQ(form_->currentKey, "Falcon");
+    EXPECT_EQ(form_->currentKey, EntryId{L"Falcon"});
     key(VK_BACK);
     key(VK_BACK);
-    EXPECT_EQ(form_->currentKey, "Fabrikam");
+    EXPECT_EQ(form_->currentKey, EntryId{L"Fabrikam"});
     key(VK_BACK);
     EXPECT_EQ(form_->rows().selectedIndex(), 0); // an emptied prefix selects the first row
     Sleep(600);
     key('L'); // a new prefix after the pause
-    EXPECT_EQ(form_->currentKey, "kb2");
+    EXPECT_EQ(form_->currentKey, EntryId{L"kb2"});
 }
 
 TEST_F(MainWindowTest, HotfixToggleFromEitherMenu)

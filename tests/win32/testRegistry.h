@@ -7,8 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "registry/entryId.h"
+
+// Failure messages show an entry's key name unit by unit where it is not ASCII.
+inline void PrintTo(const EntryId& entry, std::ostream* out)
+{
+    *out << "EntryId{";
+    for (wchar_t c : entry.keyName) {
+        if (c >= 0x20 && c < 0x7F) *out << static_cast<char>(c);
+        else *out << "\\u" << std::hex << static_cast<unsigned>(c) << std::dec;
+    }
+    *out << "}";
+}
 
 namespace testreg {
 

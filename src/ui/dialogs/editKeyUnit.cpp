@@ -47,7 +47,7 @@ void TeditKeyForm::formShow()
     auto& edit = *findComponent("editKey");
     const int row = mainForm_.rows().selectedIndex();
     if (row < 0 || row >= static_cast<int>(mainForm_.keyList.size())) {
-        editKeyName.clear();
+        editKeyName = {};
     } else {
         editKeyName = mainForm_.keyList[static_cast<size_t>(row)];
         edit.setCaption(getKeyValue(editKeyName, mainForm_.editValueName));
@@ -61,14 +61,19 @@ void TeditKeyForm::okEditKeyClick(forms::Component*)
 {
     const std::string text = findComponent("editKey")->caption();
     if (editKeyName.empty() || text.empty()) return;
-    setKeyValue(editKeyName, mainForm_.editValueName, text);
+    try {
+        setKeyValue(editKeyName, mainForm_.editValueName, text);
+    } catch (const EntryChangeError& error) {
+        // The dialog stays open with what was typed.
+        throw AppError(mainForm_.entryErrorText(error));
+    }
     mainForm_.generateAppList();
     close();
 }
 
 void TeditKeyForm::cancelEditKeyClick(forms::Component*)
 {
-    editKeyName.clear();
+    editKeyName = {};
     findComponent("editKey")->setCaption("");
     close();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "forms/forms.h"
+#include "registry/entryId.h"
 
 class TmainForm;
 
@@ -13,7 +14,7 @@ public:
     explicit TeditKeyForm(TmainForm& mainForm);
 
     // The entry being edited, taken from the highlighted row when the dialog opens.
-    std::string editKeyName;
+    EntryId editKeyName;
 
     void formShow();
     void okEditKeyClick(forms::Component* sender = nullptr);
