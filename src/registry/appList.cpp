@@ -163,6 +163,10 @@ AppListResult generateAppList(SortedRows& rows, std::vector<EntryId>& keyList, c
     AppListResult result;
     const int selected = rows.selectedIndex();
     result.selectedBefore = selected;
+    result.selectedAfter = selected;
+    // The entry the selection follows: its identity, not its row number.
+    const bool follows = selected >= 0 && selected < static_cast<int>(keyList.size());
+    const EntryId followed = follows ? keyList[static_cast<size_t>(selected)] : EntryId{};
     std::vector<PendingRow> pending;
     rows.beginUpdate();
     try {
@@ -196,15 +200,24 @@ AppListResult generateAppList(SortedRows& rows, std::vector<EntryId>& keyList, c
             result.listed = true;
             result.hotfixCount = hotfixCount;
             result.unreadableCount = unreadableCount;
+            result.selectedAfter = -1;
+            if (follows) {
+                for (size_t row = 0; row < keyList.size(); ++row)
+                    if (keyList[row] == followed) {
+                        result.selectedAfter = static_cast<int>(row);
+                        break;
+                    }
+            }
         }
     } catch (...) {
         // The rows read so far stay listed, each with its key.
         addRows(rows, keyList, pending);
+        rows.setSelectedIndex(-1);
         rows.endUpdate();
         throw;
     }
     rows.endUpdate();
 
-    if (selected != -1) rows.setSelectedIndex(selected);
+    if (result.listed) rows.setSelectedIndex(result.selectedAfter);
     return result;
 }

@@ -46,12 +46,14 @@ struct AppListResult {
     // command value of another type than a string: listed all the same,
     // under a name they have, else their key name.
     int unreadableCount = 0;
-    // The row selected before the refresh, selected again after it; -1 when
-    // none was, in which case nothing is selected now.
+    // The row selected before the refresh; -1 when none was.
     int selectedBefore = -1;
+    // The row of that same entry after it; -1 when none was selected or the
+    // entry is no longer listed, in which case nothing is selected now.
+    int selectedAfter = -1;
 };
 
-// Rebuilds the rows and keyList from the registry. An entry whose key name
-// the system cannot address (an embedded NUL) is listed under its key name
-// without being read.
+// Rebuilds the rows and keyList from the registry; the selection follows the
+// selected row's entry. An entry whose key name the system cannot address
+// (an embedded NUL) is listed under its key name without being read.
 AppListResult generateAppList(SortedRows& rows, std::vector<EntryId>& keyList, const AppListInputs& inputs);

@@ -147,6 +147,16 @@ bool present(const std::string& value)
     return !value.empty();
 }
 
+// One value of the pane; a value that cannot be read leaves its own field
+// empty and no other.
+std::string paneValue(const EntryId& entry, const char* valueName)
+{
+    try {
+        return getKeyValue(entry, valueName);
+    } catch (const AppError&) {
+        return {};
+    }
+}
 
 } // namespace
 
@@ -227,7 +237,22 @@ void TmainForm::generateAppList(forms::Component*)
         component("statusBar")
             .setCaption(appListStatusText(language.messages, rows_.count(), inputs.hideHotfixes, result.hotfixCount,
                                           result.unreadableCount));
-    if (result.selectedBefore == -1) initializeItems();
+    // The selection went with its entry; when that entry is no longer
+    // listed, nothing is current any more.
+    const int row = rows_.selectedIndex();
+    if (row < 0 || row >= static_cast<int>(keyList.size()) || keyList[static_cast<size_t>(row)] != currentKey) {
+        rows_.setSelectedIndex(-1);
+        clearCurrentEntry();
+    }
+}
+
+void TmainForm::clearCurrentEntry()
+{
+    currentKey = {};
+    initializeItems();
+    for (const char* name : {"buttonModify", "menuModify", "menuUninstallQuiet", "menuEditUninstall",
+                             "menuEditUninstallQuiet"})
+        component(name).setEnabled(false);
 }
 
 std::string TmainForm::entryErrorText(const EntryChangeError& error) const
@@ -261,19 +286,19 @@ void TmainForm::appListBoxClick(forms::Component*)
 {
     const int row = rows_.selectedIndex();
     if (row < 0 || row >= static_cast<int>(keyList.size())) {
-        initializeItems();
+        clearCurrentEntry();
         return;
     }
     currentKey = keyList[static_cast<size_t>(row)];
-    const std::string applicationVersion = getKeyValue(currentKey, "ApplicationVersion");
-    const std::string displayIcon = getKeyValue(currentKey, "DisplayIcon");
-    const std::string displayVersion = getKeyValue(currentKey, "DisplayVersion");
-    const std::string estimatedSize = getKeyValue(currentKey, "EstimatedSize");
-    const std::string modifyPath = getKeyValue(currentKey, "ModifyPath");
-    const std::string publisher = getKeyValue(currentKey, "Publisher");
-    const std::string quietUninstall = getKeyValue(currentKey, "QuietUninstallString");
-    const std::string uninstall = getKeyValue(currentKey, "UninstallString");
-    const std::string urlInfoAbout = getKeyValue(currentKey, "UrlInfoAbout");
+    const std::string applicationVersion = paneValue(currentKey, "ApplicationVersion");
+    const std::string displayIcon = paneValue(currentKey, "DisplayIcon");
+    const std::string displayVersion = paneValue(currentKey, "DisplayVersion");
+    const std::string estimatedSize = paneValue(currentKey, "EstimatedSize");
+    const std::string modifyPath = paneValue(currentKey, "ModifyPath");
+    const std::string publisher = paneValue(currentKey, "Publisher");
+    const std::string quietUninstall = paneValue(currentKey, "QuietUninstallString");
+    const std::string uninstall = paneValue(currentKey, "UninstallString");
+    const std::string urlInfoAbout = paneValue(currentKey, "UrlInfoAbout");
 
     for (const char* name : {"buttonUninstall", "buttonRename", "buttonRemove", "menuRename", "menuRemove"})
         component(name).setEnabled(true);
@@ -301,15 +326,24 @@ void TmainForm::appListBoxClick(forms::Component*)
         publisherLabel.setShowHint(false);
         publisherLabel.onClick = nullptr;
     }
-    component("labelAppSizeValue").setCaption(present(estimatedSize) ? estimatedSizeText(estimatedSize) : "");
-    component("appIcon").setIcon(iconFromDisplayIcon(displayIcon));
+    // A size that is no number shows as it is stored; an icon index that is
+    // no number gives the picture of an entry without an icon.
+    std::string sizeText = estimatedSize;
+    if (kilobytesOf(estimatedSize)) sizeText = estimatedSizeText(estimatedSize);
+    component("labelAppSizeValue").setCaption(sizeText);
+    HICON icon = nullptr;
+    try {
+        icon = iconFromDisplayIcon(displayIcon);
+    } catch (const AppError&) {
+        icon = iconFromDisplayIcon({});
+    }
+    component("appIcon").setIcon(icon);
 }
 
 void TmainForm::labelAppPublisherValueClick(forms::Component*)
 {
-    const int row = rows_.selectedIndex();
-    if (row < 0 || row >= static_cast<int>(keyList.size())) return;
-    const std::string url = getKeyValue(keyList[static_cast<size_t>(row)], "UrlInfoAbout");
+    if (rows_.selectedIndex() < 0 || currentKey.empty()) return;
+    const std::string url = paneValue(currentKey, "UrlInfoAbout");
     if (const auto address = webAddressToOpen(url)) shellOpen(handle(), *address);
 }
 
@@ -323,7 +357,7 @@ void TmainForm::menuHideHotfixesClick(forms::Component*)
 
 void TmainForm::uninstallClick(forms::Component* sender)
 {
-    const std::string uninstall = getKeyValue(currentKey, "UninstallString");
+    const std::string uninstall = paneValue(currentKey, "UninstallString");
     if (rows_.selectedIndex() < 0) return;
     requireAddressableEntry();
     const std::string& name = sender ? sender->name() : std::string();
@@ -376,7 +410,7 @@ void TmainForm::appRemoveKey(forms::Component*)
         return;
     }
     rows_.setSelectedIndex(-1);
-    initializeItems();
+    clearCurrentEntry();
     generateAppList();
 }
 

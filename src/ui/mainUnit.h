@@ -27,7 +27,11 @@ public:
     // Shared with the dialogs.
     Settings settings;
     LanguageState language;
+    // The entry of each row, in row order.
     std::vector<EntryId> keyList;
+    // The current entry: the one the selected row shows, the details pane
+    // describes and every entry command acts on. Empty while no row is
+    // selected; a rebuild of the list keeps it on its row or clears it.
     EntryId currentKey;
     bool waitingForUninstall = false;
     std::string editValueName;
@@ -58,6 +62,8 @@ public:
 
     void generateAppList(forms::Component* sender = nullptr);
     void initializeItems();
+    // No current entry: no row selected, the pane empty, every entry command off.
+    void clearCurrentEntry();
     // The text of a refused entry change, in the language of the messages.
     std::string entryErrorText(const EntryChangeError& error) const;
     void appListBoxClick(forms::Component* sender = nullptr);

@@ -244,24 +244,35 @@ TEST_F(AppListTest, ValuesOfTheWrongTypeNeverStopTheList)
     EXPECT_EQ(status_, "1 items (with 0 hotfixes)");
 }
 
-TEST_F(AppListTest, SelectionIsPutBackByNumber)
+TEST_F(AppListTest, SelectionFollowsItsEntry)
 {
     for (int i = 0; i < 10; ++i) addEntry(L"e" + std::to_wstring(i), L"Entry " + std::to_wstring(i), L"u.exe");
     refresh();
     ASSERT_EQ(rows_->count(), 10);
     EXPECT_EQ(initializeCalls_, 1);
     rows_->setSelectedIndex(5);
-    addEntry(L"d0", L"Another", L"u.exe"); // shifts every row by one
-    refresh();
-    EXPECT_EQ(rows_->selectedIndex(), 5);
-    EXPECT_EQ(initializeCalls_, 1);
-
-    refresh(false, "Entry 1"); // one row left
-    EXPECT_EQ(rows_->count(), 1);
-    EXPECT_EQ(rows_->selectedIndex(), -1);
-    EXPECT_EQ(initializeCalls_, 1); // the pane keeps what it held
-    refresh();
-    EXPECT_EQ(initializeCalls_, 2);
+    const EntryId selected = keyList_[5];
+    const struct {
+        const char* filter;
+        const wchar_t* added; // an entry added before the refresh
+        int row;              // where the selected entry is then; -1 when not listed
+    } cases[] = {
+        {"", L"Another", 6},  // a row before it: it moves down one
+        {"entry", nullptr, 5},     // the new row is filtered out: back up
+        {"entry 5", nullptr, 0},   // alone
+        {"entry 1", nullptr, -1},  // filtered out: nothing is selected
+        {"", nullptr, -1},         // listed again, but the selection is gone
+    };
+    for (const auto& c : cases) {
+        if (c.added) addEntry(L"d0", c.added, L"u.exe");
+        refresh(false, c.filter);
+        EXPECT_EQ(rows_->selectedIndex(), c.row) << c.filter;
+        EXPECT_EQ(last_.selectedAfter, c.row) << c.filter;
+        if (c.row >= 0) {
+            EXPECT_EQ(keyList_[static_cast<size_t>(c.row)], selected) << c.filter;
+        }
+    }
+    EXPECT_EQ(initializeCalls_, 2); // the last refresh started without a selection
 }
 
 TEST_F(AppListTest, RightsOnTheUninstallKey)

@@ -13,7 +13,7 @@ class TeditKeyForm : public forms::Form {
 public:
     explicit TeditKeyForm(TmainForm& mainForm);
 
-    // The entry being edited, taken from the highlighted row when the dialog opens.
+    // The entry being edited: the main window's current entry when the dialog opens.
     EntryId editKeyName;
 
     void formShow();
