@@ -25,6 +25,11 @@ void MessageTable::reset()
         {"statusObjects", "%COUNT% items"},
         {"statusHotfixes", "(with %COUNT% hotfixes)"},
         {"version", "version %VERSION%"},
+        {"statusUnreadable", "- %COUNT% with unreadable values"},
+        {"entryChangeRefused", "The entry could not be changed: %REASON%"},
+        {"entryRemoveRefused", "The entry could not be removed: %REASON%"},
+        {"entryKeyNameUnusable", "A registry key name of this entry contains a NUL character, which the system "
+                                 "cannot address: the entry cannot be changed or removed here."},
     };
 }
 
@@ -48,12 +53,17 @@ std::string MessageTable::lookup(std::string_view name) const
     return {};
 }
 
-std::string appListStatusText(const MessageTable& messages, int rowCount, bool hotfixesHidden, int hotfixCount)
+std::string appListStatusText(const MessageTable& messages, int rowCount, bool hotfixesHidden, int hotfixCount,
+                              int unreadableCount)
 {
     std::string text = replaceFirst("%COUNT%", std::to_string(rowCount), messages.lookup("statusObjects"));
     if (!hotfixesHidden) {
         text += ' ';
         text += replaceFirst("%COUNT%", std::to_string(hotfixCount), messages.lookup("statusHotfixes"));
+    }
+    if (unreadableCount > 0) {
+        text += ' ';
+        text += replaceFirst("%COUNT%", std::to_string(unreadableCount), messages.lookup("statusUnreadable"));
     }
     return text;
 }

@@ -1,5 +1,6 @@
-// The run-time texts that are not captions: status bar counts and the about
-// dialog's version line, overridable by a language file's "messages".
+// The run-time texts that are not captions: status bar counts, the about
+// dialog's version line and the errors of entry changes, overridable by a
+// language file's "messages".
 #pragma once
 
 #include <string>
@@ -27,9 +28,11 @@ private:
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 
-// The status bar text after a refresh: the row count, and the hotfix count
-// unless hotfixes are hidden.
-std::string appListStatusText(const MessageTable& messages, int rowCount, bool hotfixesHidden, int hotfixCount);
+// The status bar text after a refresh: the row count, the hotfix count
+// unless hotfixes are hidden, and a notice of the entries whose values could
+// not be read as text when there are any.
+std::string appListStatusText(const MessageTable& messages, int rowCount, bool hotfixesHidden, int hotfixCount,
+                              int unreadableCount = 0);
 
 // Names compared the way the system compares them without regard to case
 // (the user's locale under Windows, ASCII folding elsewhere).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/profileText.h"
 #include "registry/entryRules.h"
 
 IconLocation parseDisplayIcon(std::string_view displayIcon)
@@ -21,7 +22,21 @@ IconLocation parseDisplayIcon(std::string_view displayIcon)
     return location;
 }
 
-std::string megabytesText(std::int32_t kilobytes, std::string_view thousandSeparator,
+std::optional<std::int64_t> kilobytesOf(std::string_view estimatedSize)
+{
+    if (const auto number = parseIntegerText(estimatedSize)) return *number;
+    // Above 2^31 only plain decimal digits, as the store writes a DWORD.
+    if (estimatedSize.empty() || estimatedSize.size() > 10) return std::nullopt;
+    std::int64_t number = 0;
+    for (char c : estimatedSize) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + (c - '0');
+    }
+    if (number > 0xFFFFFFFFll) return std::nullopt;
+    return number;
+}
+
+std::string megabytesText(std::int64_t kilobytes, std::string_view thousandSeparator,
                           std::string_view decimalSeparator)
 {
     const float megabytes = static_cast<float>(static_cast<double>(kilobytes) / 1024.0);

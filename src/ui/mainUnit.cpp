@@ -8,6 +8,7 @@
 #include "app/programInfo.h"
 #include "app/shell.h"
 #include "base/files.h"
+#include "base/textRules.h"
 #include "base/winText.h"
 #include "actions/exportList.h"
 #include "actions/launcher.h"
@@ -148,6 +149,17 @@ bool present(const std::string& value)
     return !value.empty();
 }
 
+// One value of the pane; a value that cannot be read leaves its own field
+// empty and no other.
+std::string paneValue(const EntryId& entry, const char* valueName)
+{
+    try {
+        return getKeyValue(entry, valueName);
+    } catch (const AppError&) {
+        return {};
+    }
+}
+
 } // namespace
 
 TmainForm::TmainForm() : forms::Form(mainFormDef(*this)), rows_(component("appListBox").handle())
@@ -225,8 +237,41 @@ void TmainForm::generateAppList(forms::Component*)
     const AppListResult result = ::generateAppList(rows_, keyList, inputs);
     if (result.listed)
         component("statusBar")
-            .setCaption(appListStatusText(language.messages, rows_.count(), inputs.hideHotfixes, result.hotfixCount));
-    if (result.selectedBefore == -1) initializeItems();
+            .setCaption(appListStatusText(language.messages, rows_.count(), inputs.hideHotfixes, result.hotfixCount,
+                                          result.unreadableCount));
+    // The selection went with its entry; when that entry is no longer
+    // listed, nothing is current any more.
+    const int row = rows_.selectedIndex();
+    if (row < 0 || row >= static_cast<int>(keyList.size()) || keyList[static_cast<size_t>(row)] != currentKey) {
+        rows_.setSelectedIndex(-1);
+        clearCurrentEntry();
+    }
+}
+
+void TmainForm::clearCurrentEntry()
+{
+    currentKey = {};
+    initializeItems();
+    for (const char* name : {"buttonModify", "menuModify", "menuUninstallQuiet", "menuEditUninstall",
+                             "menuEditUninstallQuiet"})
+        component(name).setEnabled(false);
+}
+
+std::string TmainForm::entryErrorText(const EntryChangeError& error) const
+{
+    switch (error.kind()) {
+    case EntryChangeError::Kind::write:
+        return replaceFirst("%REASON%", systemErrorText(error.status()), language.messages.lookup("entryChangeRefused"));
+    case EntryChangeError::Kind::removal:
+        return replaceFirst("%REASON%", systemErrorText(error.status()), language.messages.lookup("entryRemoveRefused"));
+    default:
+        return language.messages.lookup("entryKeyNameUnusable");
+    }
+}
+
+void TmainForm::requireAddressableEntry() const
+{
+    if (!isAddressableKeyName(currentKey.keyName)) throw AppError(language.messages.lookup("entryKeyNameUnusable"));
 }
 
 void TmainForm::initializeItems()
@@ -243,19 +288,19 @@ void TmainForm::appListBoxClick(forms::Component*)
 {
     const int row = rows_.selectedIndex();
     if (row < 0 || row >= static_cast<int>(keyList.size())) {
-        initializeItems();
+        clearCurrentEntry();
         return;
     }
     currentKey = keyList[static_cast<size_t>(row)];
-    const std::string applicationVersion = getKeyValue(currentKey, "ApplicationVersion");
-    const std::string displayIcon = getKeyValue(currentKey, "DisplayIcon");
-    const std::string displayVersion = getKeyValue(currentKey, "DisplayVersion");
-    const std::string estimatedSize = getKeyValue(currentKey, "EstimatedSize");
-    const std::string modifyPath = getKeyValue(currentKey, "ModifyPath");
-    const std::string publisher = getKeyValue(currentKey, "Publisher");
-    const std::string quietUninstall = getKeyValue(currentKey, "QuietUninstallString");
-    const std::string uninstall = getKeyValue(currentKey, "UninstallString");
-    const std::string urlInfoAbout = getKeyValue(currentKey, "UrlInfoAbout");
+    const std::string applicationVersion = paneValue(currentKey, "ApplicationVersion");
+    const std::string displayIcon = paneValue(currentKey, "DisplayIcon");
+    const std::string displayVersion = paneValue(currentKey, "DisplayVersion");
+    const std::string estimatedSize = paneValue(currentKey, "EstimatedSize");
+    const std::string modifyPath = paneValue(currentKey, "ModifyPath");
+    const std::string publisher = paneValue(currentKey, "Publisher");
+    const std::string quietUninstall = paneValue(currentKey, "QuietUninstallString");
+    const std::string uninstall = paneValue(currentKey, "UninstallString");
+    const std::string urlInfoAbout = paneValue(currentKey, "UrlInfoAbout");
 
     for (const char* name : {"buttonUninstall", "buttonRename", "buttonRemove", "menuRename", "menuRemove"})
         component(name).setEnabled(true);
@@ -269,7 +314,7 @@ void TmainForm::appListBoxClick(forms::Component*)
     component("buttonModify").setEnabled(present(modifyPath));
     component("menuModify").setEnabled(present(modifyPath));
 
-    component("labelRegKeyValue").setCaption(currentKey);
+    component("labelRegKeyValue").setCaption(keyNameText(currentKey));
     component("labelAppVersionValue").setCaption(present(displayVersion) ? displayVersion : applicationVersion);
     auto& publisherLabel = component("labelAppPublisherValue");
     publisherLabel.setCaption(present(publisher) ? publisher : urlInfoAbout);
@@ -283,15 +328,24 @@ void TmainForm::appListBoxClick(forms::Component*)
         publisherLabel.setShowHint(false);
         publisherLabel.onClick = nullptr;
     }
-    component("labelAppSizeValue").setCaption(present(estimatedSize) ? estimatedSizeText(estimatedSize) : "");
-    component("appIcon").setIcon(iconFromDisplayIcon(displayIcon));
+    // A size that is no number shows as it is stored; an icon index that is
+    // no number gives the picture of an entry without an icon.
+    std::string sizeText = estimatedSize;
+    if (kilobytesOf(estimatedSize)) sizeText = estimatedSizeText(estimatedSize);
+    component("labelAppSizeValue").setCaption(sizeText);
+    HICON icon = nullptr;
+    try {
+        icon = iconFromDisplayIcon(displayIcon);
+    } catch (const AppError&) {
+        icon = iconFromDisplayIcon({});
+    }
+    component("appIcon").setIcon(icon);
 }
 
 void TmainForm::labelAppPublisherValueClick(forms::Component*)
 {
-    const int row = rows_.selectedIndex();
-    if (row < 0 || row >= static_cast<int>(keyList.size())) return;
-    const std::string url = getKeyValue(keyList[static_cast<size_t>(row)], "UrlInfoAbout");
+    if (rows_.selectedIndex() < 0 || currentKey.empty()) return;
+    const std::string url = paneValue(currentKey, "UrlInfoAbout");
     if (const auto address = webAddressToOpen(url)) shellOpen(handle(), *address);
 }
 
@@ -305,8 +359,9 @@ void TmainForm::menuHideHotfixesClick(forms::Component*)
 
 void TmainForm::uninstallClick(forms::Component* sender)
 {
-    const std::string uninstall = getKeyValue(currentKey, "UninstallString");
+    const std::string uninstall = paneValue(currentKey, "UninstallString");
     if (rows_.selectedIndex() < 0) return;
+    requireAddressableEntry();
     const std::string& name = sender ? sender->name() : std::string();
     if (name == "menuUninstallQuiet" || (name == "buttonUninstall" && uninstall.empty())) {
         if (confirmQuietForm) confirmQuietForm->showModal();
@@ -317,6 +372,7 @@ void TmainForm::uninstallClick(forms::Component* sender)
 
 void TmainForm::modifyClick(forms::Component* sender)
 {
+    if (rows_.selectedIndex() >= 0) requireAddressableEntry();
     appUninstall(sender, "ModifyPath");
 }
 
@@ -347,9 +403,16 @@ void TmainForm::appUninstall(forms::Component*, const std::string& valueName)
 
 void TmainForm::appRemoveKey(forms::Component*)
 {
-    removeKey(currentKey);
+    // Told here rather than raised: the dialog whose Yes removes the entry
+    // closes all the same, and the entry stays current and listed.
+    try {
+        removeKey(currentKey);
+    } catch (const EntryChangeError& error) {
+        forms::showError(entryErrorText(error));
+        return;
+    }
     rows_.setSelectedIndex(-1);
-    initializeItems();
+    clearCurrentEntry();
     generateAppList();
 }
 
@@ -368,6 +431,7 @@ void TmainForm::componentsClick(forms::Component*)
 void TmainForm::renameClick(forms::Component*)
 {
     if (rows_.selectedIndex() < 0) return;
+    requireAddressableEntry();
     editValueName = "DisplayName";
     if (editKeyForm) editKeyForm->showModal();
 }
@@ -375,6 +439,7 @@ void TmainForm::renameClick(forms::Component*)
 void TmainForm::menuEditUninstallClick(forms::Component* sender)
 {
     if (rows_.selectedIndex() < 0) return;
+    requireAddressableEntry();
     const std::string& name = sender ? sender->name() : std::string();
     if (name == "menuEditUninstall") editValueName = "UninstallString";
     if (name == "menuEditUninstallQuiet") editValueName = "QuietUninstallString";
@@ -384,6 +449,7 @@ void TmainForm::menuEditUninstallClick(forms::Component* sender)
 void TmainForm::removeClick(forms::Component*)
 {
     if (rows_.selectedIndex() < 0) return;
+    requireAddressableEntry();
     if (confirmRemoveForm) confirmRemoveForm->showModal();
 }
 
@@ -448,7 +514,7 @@ HICON iconFromDisplayIcon(const std::string& displayIcon)
 
 std::string estimatedSizeText(const std::string& estimatedSize)
 {
-    const auto kilobytes = parseIntegerText(estimatedSize);
+    const auto kilobytes = kilobytesOf(estimatedSize);
     if (!kilobytes) throw AppError(notAnIntegerMessage(estimatedSize));
     wchar_t thousand[8] = L",", decimal[8] = L".";
     GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, thousand, 8);

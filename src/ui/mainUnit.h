@@ -10,8 +10,11 @@
 
 #include "app/settings.h"
 #include "forms/forms.h"
+#include "registry/entryId.h"
 #include "ui/listBoxRows.h"
 #include "i18n/language.h"
+
+class EntryChangeError;
 
 class TmainForm : public forms::Form {
 public:
@@ -24,8 +27,12 @@ public:
     // Shared with the dialogs.
     Settings settings;
     LanguageState language;
-    std::vector<std::string> keyList;
-    std::string currentKey;
+    // The entry of each row, in row order.
+    std::vector<EntryId> keyList;
+    // The current entry: the one the selected row shows, the details pane
+    // describes and every entry command acts on. Empty while no row is
+    // selected; a rebuild of the list keeps it on its row or clears it.
+    EntryId currentKey;
     bool waitingForUninstall = false;
     std::string editValueName;
     // The settings dialog's hide-hotfixes check box, once that dialog exists.
@@ -55,6 +62,10 @@ public:
 
     void generateAppList(forms::Component* sender = nullptr);
     void initializeItems();
+    // No current entry: no row selected, the pane empty, every entry command off.
+    void clearCurrentEntry();
+    // The text of a refused entry change, in the language of the messages.
+    std::string entryErrorText(const EntryChangeError& error) const;
     void appListBoxClick(forms::Component* sender = nullptr);
     void labelAppPublisherValueClick(forms::Component* sender = nullptr);
     void menuHideHotfixesClick(forms::Component* sender = nullptr);
@@ -66,6 +77,9 @@ public:
     ListBoxRows& rows() { return rows_; }
 
 private:
+    // Raises the key-name error when the current entry's key name cannot be
+    // addressed: no command may act on such an entry.
+    void requireAddressableEntry() const;
     void formCreate();
     void formDestroy();
     void appListBoxDrawItem(forms::Component& sender, int index, const RECT& rect, bool selected, HDC dc);

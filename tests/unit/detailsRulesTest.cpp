@@ -38,6 +38,35 @@ TEST(IntegerText, AcceptsWhatTheSizeAndIndexMayHold)
         EXPECT_FALSE(parseIntegerText(bad).has_value()) << bad;
 }
 
+TEST(KilobytesOf, TakesTheWholeRangeOfADword)
+{
+    const struct {
+        const char* text;
+        std::int64_t kilobytes; // -1: no number
+    } cases[] = {
+        {"1536", 1536},
+        {"2147483648", 2147483648ll}, // 0x80000000 KB
+        {"4294967295", 4294967295ll}, // all bits set
+        {"4294967296", -1},
+        {"$FF", 255},
+        {" 12", 12},
+        {"12a", -1},
+        {"", -1},
+        {"99999999999", -1},
+    };
+    for (const auto& c : cases) {
+        const auto kilobytes = kilobytesOf(c.text);
+        if (c.kilobytes < 0) {
+            EXPECT_FALSE(kilobytes.has_value()) << c.text;
+        } else {
+            ASSERT_TRUE(kilobytes.has_value()) << c.text;
+            EXPECT_EQ(*kilobytes, c.kilobytes) << c.text;
+        }
+    }
+    EXPECT_EQ(megabytesText(2147483648ll, ",", "."), "2,097,152.00 Mo");
+    EXPECT_EQ(megabytesText(4294967295ll, ",", "."), "4,194,304.00 Mo");
+}
+
 TEST(MegabytesText, RoundsThroughSinglePrecision)
 {
     EXPECT_EQ(megabytesText(1536, ",", "."), "1.50 Mo");

@@ -21,16 +21,19 @@ TEST(ReplaceFirst, AbsentPatternLeavesTheSourceWhole)
 TEST(MessageTable, StartsAndResetsToTheDefaults)
 {
     MessageTable table;
-    ASSERT_EQ(table.entries().size(), 3u);
+    ASSERT_EQ(table.entries().size(), 7u);
     EXPECT_EQ(table.lookup("statusObjects"), "%COUNT% items");
     EXPECT_EQ(table.lookup("statusHotfixes"), "(with %COUNT% hotfixes)");
     EXPECT_EQ(table.lookup("version"), "version %VERSION%");
+    EXPECT_EQ(table.lookup("entryRemoveRefused"), "The entry could not be removed: %REASON%");
     EXPECT_EQ(table.lookup("nothing"), "");
+    EXPECT_EQ(appListStatusText(table, 3, true, 0, 2), "3 items - 2 with unreadable values");
+    EXPECT_EQ(appListStatusText(table, 3, false, 1, 0), "3 items (with 1 hotfixes)");
 
     table.set("statusObjects", "%COUNT% objets");
     table.set("extra", "kept but unused");
     table.reset();
-    EXPECT_EQ(table.entries().size(), 3u);
+    EXPECT_EQ(table.entries().size(), 7u);
     EXPECT_EQ(table.lookup("statusObjects"), "%COUNT% items");
     EXPECT_EQ(table.lookup("extra"), "");
 }
@@ -42,12 +45,12 @@ TEST(MessageTable, NamesCompareWithoutCase)
     EXPECT_EQ(table.lookup("statusObjects"), "%COUNT% objets");
     EXPECT_EQ(table.lookup("STATUSOBJECTS"), "%COUNT% objets");
     EXPECT_EQ(table.entries()[0].first, "StatusObjects"); // the name as now spelled, in its place
-    EXPECT_EQ(table.entries().size(), 3u);
+    EXPECT_EQ(table.entries().size(), 7u);
 
     table.set("statusHotfixes", ""); // empty texts are ignored
     EXPECT_EQ(table.lookup("statusHotfixes"), "(with %COUNT% hotfixes)");
 
     table.set("other", "x");
-    ASSERT_EQ(table.entries().size(), 4u);
-    EXPECT_EQ(table.entries()[3].first, "other");
+    ASSERT_EQ(table.entries().size(), 8u);
+    EXPECT_EQ(table.entries()[7].first, "other");
 }

@@ -243,7 +243,7 @@ TEST_F(ActionsTest, TheWaitWatchesTheEntrySelectedMeanwhile)
     watchdog.join();
     CloseHandle(ended);
     EXPECT_GT(seconds, 0.7) << "the wait paused " << pauses << " times";
-    EXPECT_EQ(form_->currentKey, "Expand") << "the wait paused " << pauses << " times";
+    EXPECT_EQ(form_->currentKey, EntryId{L"Expand"}) << "the wait paused " << pauses << " times";
     EXPECT_NE(rowOf("Both commands"), -1); // not rebuilt: the watched entry stayed
 }
 
@@ -261,18 +261,20 @@ TEST_F(ActionsTest, RenameWritesTheDisplayNameWhereItIsRead)
     EXPECT_EQ(readString(productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"), L"DisplayName"), L"Alpha Northwind");
     EXPECT_EQ(readString(entryPath(L"{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}"), L"DisplayName"), L"Entry name");
     EXPECT_EQ(rowOf("Alpha Northwind"), 0); // re-sorted
-    // The highlight kept its index; the pane and the current key did not move.
-    EXPECT_EQ(form_->rows().selectedIndex(), highlighted);
-    EXPECT_EQ(form_->currentKey, "{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}");
+    // The highlight went with the entry to its new row; the pane and the
+    // current key still describe it.
+    ASSERT_NE(highlighted, 0);
+    EXPECT_EQ(form_->rows().selectedIndex(), 0);
+    EXPECT_EQ(form_->currentKey, EntryId{L"{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}"});
+    EXPECT_EQ(at("labelRegKeyValue").caption(), "{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}");
 
-    // Editing now takes the highlighted row's entry, removal the current key.
-    const std::string highlightedKey = form_->keyList[static_cast<size_t>(highlighted)];
-    ASSERT_NE(highlightedKey, form_->currentKey);
+    // Editing and removal both take that same entry.
     answer_ = [](forms::Form& dialog) { press(dialog, "cancelEditKey"); };
     click("buttonRename");
-    EXPECT_EQ(editKey_->editKeyName, ""); // Cancel empties it
+    EXPECT_TRUE(editKey_->editKeyName.empty()); // Cancel empties it
     answer_ = [&](forms::Form& dialog) {
-        EXPECT_EQ(static_cast<TeditKeyForm&>(dialog).editKeyName, highlightedKey);
+        EXPECT_EQ(static_cast<TeditKeyForm&>(dialog).editKeyName, form_->currentKey);
+        EXPECT_EQ(dialog.findComponent("editKey")->caption(), "Alpha Northwind");
         dialog.close();
     };
     click("buttonRename");
@@ -280,7 +282,7 @@ TEST_F(ActionsTest, RenameWritesTheDisplayNameWhereItIsRead)
     click("buttonRemove");
     EXPECT_FALSE(keyExists(entryPath(L"{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}")));
     EXPECT_TRUE(keyExists(productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D")));
-    EXPECT_TRUE(keyExists(entryPath(wide(highlightedKey))));
+    EXPECT_EQ(rows().size(), 6u); // no other entry went
     EXPECT_EQ(form_->rows().selectedIndex(), -1);
     EXPECT_EQ(at("labelRegKeyValue").caption(), "");
 }
@@ -299,7 +301,7 @@ TEST_F(ActionsTest, CommandEditingKeepsValuesItDoesNotOwn)
     select("Expanded command");
     runMenu("menuEditUninstall");
     EXPECT_EQ(form_->editValueName, "UninstallString");
-    EXPECT_EQ(valueType(entryPath(L"Expand"), L"UninstallString"), static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(valueType(entryPath(L"Expand"), L"UninstallString"), static_cast<DWORD>(REG_EXPAND_SZ));
     EXPECT_EQ(readString(entryPath(L"Expand"), L"UninstallString"), L"%ProgramFiles%\\Expand\\un.exe /quiet");
 
     // A missing value: the edit opens empty with OK off, and nothing is created.
@@ -350,10 +352,10 @@ TEST_F(ActionsTest, EditDialogKeys)
     };
     click("buttonRename");
     EXPECT_FALSE(editKey_->isModal());
-    EXPECT_NE(editKey_->editKeyName, ""); // Esc is not Cancel
+    EXPECT_FALSE(editKey_->editKeyName.empty()); // Esc is not Cancel
 }
 
-TEST_F(ActionsTest, RemovalAsksFirstAndStaysSilentWhenRefused)
+TEST_F(ActionsTest, RemovalAsksFirstAndSaysWhyWhenRefused)
 {
     select("Stays installed");
     click("buttonRemove"); // closed without an answer
@@ -368,8 +370,11 @@ TEST_F(ActionsTest, RemovalAsksFirstAndStaysSilentWhenRefused)
     }
     EXPECT_TRUE(keyExists(entryPath(L"Stays")));
     EXPECT_NE(rowOf("Stays installed"), -1);
-    EXPECT_TRUE(errors_.empty());
-    select("Stays installed");
+    EXPECT_EQ(errors_, (std::vector<std::string>{"The entry could not be removed: " + systemErrorText(ERROR_ACCESS_DENIED)}));
+    // The entry stays current, and the dialog closed.
+    EXPECT_EQ(form_->rows().selectedIndex(), rowOf("Stays installed"));
+    EXPECT_EQ(form_->currentKey, EntryId{L"Stays"});
+    EXPECT_FALSE(IsWindowVisible(confirmRemove_->handle()));
     click("buttonRemove");
     EXPECT_EQ(rowOf("Stays installed"), -1);
 }
@@ -403,4 +408,181 @@ TEST_F(ActionsTest, DialogWidthFollowsTheMessage)
     EXPECT_GT(dialogRects[0].right - dialogRects[0].left, dialogRects[1].right - dialogRects[1].left);
     // Shown again where it was: the left edge stays.
     EXPECT_EQ(dialogRects[0].left, dialogRects[1].left);
+}
+
+TEST_F(ActionsTest, EveryRebuildKeepsTheSelectionOnItsEntry)
+{
+    // After a rebuild the highlighted row, the pane and the target of the
+    // commands are one entry; when that entry is no longer listed there is
+    // none: no row, an empty pane, every entry command off.
+    const char* const entryCommands[] = {"buttonUninstall", "buttonModify", "buttonRename", "buttonRemove",
+                                         "menuUninstall", "menuUninstallQuiet", "menuModify", "menuRename",
+                                         "menuRemove", "menuEditUninstall", "menuEditUninstallQuiet"};
+    auto typeFilter = [&](const char* text) {
+        SetFocus(at("editFilter").handle());
+        for (const char* c = text; *c; ++c) key(static_cast<WORD>(toupper(static_cast<unsigned char>(*c))));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> rebuild;
+        const char* rowAfter; // the selected entry's row after it; nullptr: no row selected
+    } cases[] = {
+        {"a filter that hides it", [&] { typeFilter("quiet"); }, nullptr},
+        {"a filter that keeps it", [&] { typeFilter("demo"); }, "Self-removing demo"},
+        {"F5 after an entry came before it",
+         [&] {
+             addEntry(L"Aardvark", L"Aardvark", L"a.exe");
+             SetFocus(at("appListBox").handle());
+             key(VK_F5);
+         },
+         "Self-removing demo"},
+        {"F5 after it was deleted",
+         [&] {
+             RegDeleteTreeW(HKEY_LOCAL_MACHINE, entryPath(L"SelfRemoving").c_str());
+             runMenu("menuRefreshList");
+         },
+         nullptr},
+        {"showing the hotfixes", [&] { runMenu("menuHideHotfixes"); }, "Self-removing demo"},
+        {"a rename that sorts it last",
+         [&] {
+             answer_ = [](forms::Form& dialog) {
+                 dialog.findComponent("editKey")->setCaption("Zzz demo");
+                 press(dialog, "okEditKey");
+             };
+             click("buttonRename");
+             answer_ = nullptr;
+         },
+         "Zzz demo"},
+    };
+    for (const auto& c : cases) {
+        resetRegistry();
+        seed();
+        addEntry(L"AKB", L"A hotfix (KB1)", L"wusa.exe");
+        form_->settings.hideHotfixes = true;
+        form_->showOptions();
+        at("editFilter").setCaption("");
+        form_->generateAppList();
+        select("Self-removing demo");
+        ASSERT_EQ(form_->currentKey, EntryId{L"SelfRemoving"});
+        ASSERT_EQ(form_->rows().selectedIndex(), 5);
+
+        c.rebuild();
+        const int row = form_->rows().selectedIndex();
+        if (c.rowAfter) {
+            EXPECT_EQ(row, rowOf(c.rowAfter)) << c.what;
+            ASSERT_GE(row, 0) << c.what;
+            EXPECT_EQ(form_->keyList[static_cast<size_t>(row)], EntryId{L"SelfRemoving"}) << c.what;
+            EXPECT_EQ(form_->currentKey, EntryId{L"SelfRemoving"}) << c.what;
+            EXPECT_EQ(at("labelRegKeyValue").caption(), "SelfRemoving") << c.what;
+            EXPECT_TRUE(at("buttonRemove").enabled()) << c.what;
+        } else {
+            EXPECT_EQ(row, -1) << c.what;
+            EXPECT_TRUE(form_->currentKey.empty()) << c.what;
+            EXPECT_EQ(at("labelRegKeyValue").caption(), "") << c.what;
+            for (const char* name : entryCommands) EXPECT_FALSE(at(name).enabled()) << c.what << ": " << name;
+        }
+    }
+
+    // The entry hidden by the filter is out of reach of every command.
+    resetRegistry();
+    seed();
+    at("editFilter").setCaption("");
+    form_->generateAppList();
+    select("Stays installed");
+    typeFilter("quiet");
+    shown_.clear();
+    answer_ = [](forms::Form& dialog) {
+        if (dialog.findComponent("buttonYes")) press(dialog, "buttonYes");
+        else dialog.close();
+    };
+    for (const char* name : {"buttonUninstall", "buttonModify", "buttonRename", "buttonRemove"}) click(name);
+    form_->removeClick(&at("menuRemove"));
+    form_->uninstallClick(&at("menuUninstall"));
+    form_->labelAppPublisherValueClick();
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(keyExists(entryPath(L"Stays")));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Quiet only"}));
+}
+
+TEST_F(ActionsTest, RefusedEditsSayWhyAndKeepTheDialogOpen)
+{
+    form_->settings.editCommands = true;
+    form_->showOptions();
+    const struct {
+        const char* command;
+        const wchar_t* value;
+        const wchar_t* before;
+    } cases[] = {
+        {"buttonRename", L"DisplayName", L"Stays installed"},
+        {"menuEditUninstall", L"UninstallString", leavesTheEntry.c_str()},
+    };
+    select("Stays installed");
+    for (const auto& c : cases) {
+        errors_.clear();
+        bool stayedOpen = false;
+        answer_ = [&](forms::Form& dialog) {
+            auto& edit = *dialog.findComponent("editKey");
+            edit.setCaption("Refused text");
+            press(dialog, "okEditKey");
+            stayedOpen = dialog.isModal() && edit.caption() == "Refused text";
+            dialog.close();
+        };
+        {
+            ScopedDacl readOnly(entryPath(L"Stays"), readOnlyDacl);
+            if (std::string(c.command).starts_with("button")) click(c.command);
+            else runMenu(c.command);
+        }
+        EXPECT_TRUE(stayedOpen) << c.command;
+        EXPECT_EQ(errors_,
+                  (std::vector<std::string>{"The entry could not be changed: " + systemErrorText(ERROR_ACCESS_DENIED)}))
+            << c.command;
+        EXPECT_EQ(readString(entryPath(L"Stays"), c.value), c.before) << c.command;
+    }
+
+    // An entry listed under its key name gets the name it is given.
+    addEntry(L"Nameless", L"", L"n.exe");
+    form_->generateAppList();
+    select("Nameless");
+    answer_ = [](forms::Form& dialog) {
+        auto& edit = *dialog.findComponent("editKey");
+        EXPECT_EQ(edit.caption(), "");
+        edit.setCaption("Named at last");
+        press(dialog, "okEditKey");
+    };
+    click("buttonRename");
+    EXPECT_EQ(readString(entryPath(L"Nameless"), L"DisplayName"), L"Named at last");
+    EXPECT_EQ(form_->rows().selectedIndex(), rowOf("Named at last"));
+    EXPECT_EQ(form_->currentKey, EntryId{L"Nameless"});
+}
+
+TEST_F(ActionsTest, AKeyNameWithANulRefusesEveryCommand)
+{
+    // The Win32 calls would take "Stays\0x" for "Stays": no command may act on it.
+    const std::wstring nul(L"Stays\0x", 7);
+    setStringNamed(uninstallPath, nul, L"UninstallString", removesItself(L"Stays"));
+    form_->settings.editCommands = true;
+    form_->showOptions();
+    form_->generateAppList();
+    const std::string shown = "Stays\xE2\x90\x80x";
+    select(shown);
+    ASSERT_EQ(form_->currentKey, EntryId{nul});
+    EXPECT_EQ(at("labelRegKeyValue").caption(), shown);
+    answer_ = [](forms::Form& dialog) {
+        if (dialog.findComponent("buttonYes")) press(dialog, "buttonYes");
+        else dialog.close();
+    };
+    errors_.clear();
+    for (const char* name : {"buttonUninstall", "buttonRename", "buttonRemove"}) click(name);
+    for (const char* name : {"buttonModify", "menuEditUninstall", "menuEditUninstallQuiet"}) {
+        at(name).setEnabled(true);
+        if (std::string(name).starts_with("button")) click(name);
+        else runMenu(name);
+    }
+    EXPECT_TRUE(shown_.empty());
+    ASSERT_EQ(errors_.size(), 6u);
+    for (const auto& error : errors_) EXPECT_EQ(error, form_->language.messages.lookup("entryKeyNameUnusable"));
+    EXPECT_TRUE(keyExistsNamed(uninstallPath, nul));
+    EXPECT_EQ(readString(entryPath(L"Stays"), L"DisplayName"), L"Stays installed");
+    EXPECT_NE(rowOf("Stays installed"), -1);
 }
