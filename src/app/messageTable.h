@@ -1,5 +1,6 @@
-// The run-time texts that are not captions: status bar counts and the about
-// dialog's version line, overridable by a language file's "messages".
+// The run-time texts that are not captions: status bar counts, the about
+// dialog's version line and the texts of backups and restores, overridable
+// by a language file's "messages".
 #pragma once
 
 #include <string>
