@@ -94,6 +94,11 @@ forms::FormDef mainFormDef(TmainForm& form)
 
         {.name = "mainMenu", .kind = Kind::mainMenu},
         {.name = "mainMenuFile", .kind = Kind::menuItem, .parent = "mainMenu", .caption = "&File"},
+        {.name = "mainMenuUndo", .kind = Kind::menuItem, .parent = "mainMenuFile", .caption = "&Undo",
+         .enabled = false, .onClick = click(&TmainForm::undoClick)},
+        {.name = "N6", .kind = Kind::menuItem, .parent = "mainMenuFile", .caption = "-"},
+        {.name = "mainMenuRestore", .kind = Kind::menuItem, .parent = "mainMenuFile",
+         .caption = "&Restore from backup...", .onClick = click(&TmainForm::restoreClick)},
         {.name = "mainMenuExportList", .kind = Kind::menuItem, .parent = "mainMenuFile",
          .caption = "E&xport list...", .shortcut = "Ctrl+S", .onClick = click(&TmainForm::menuExportListClick)},
         {.name = "N5", .kind = Kind::menuItem, .parent = "mainMenuFile", .caption = "-"},
@@ -129,6 +134,8 @@ forms::FormDef mainFormDef(TmainForm& form)
          .enabled = false, .shortcut = "F2", .onClick = click(&TmainForm::renameClick)},
         {.name = "menuRemove", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "Remove &entry",
          .enabled = false, .onClick = click(&TmainForm::removeClick)},
+        {.name = "menuUndo", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "Und&o", .enabled = false,
+         .shortcut = "Ctrl+Z", .onClick = click(&TmainForm::undoClick)},
         {.name = "N2", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "-"},
         {.name = "menuEditUninstall", .kind = Kind::menuItem, .parent = "popupAppList",
          .caption = "E&dit uninstall command", .visible = false, .enabled = false, .onClick = click(&TmainForm::menuEditUninstallClick)},
@@ -345,7 +352,15 @@ void TmainForm::appUninstall(forms::Component*, const std::string& valueName)
 
 void TmainForm::appRemoveKey(forms::Component*)
 {
+    std::optional<UndoStep> backup;
+    try {
+        backup = backUpBeforeChange("remove", currentKey);
+    } catch (const AppError& error) {
+        forms::showError(error.what()); // nothing removed without a backup
+        return;
+    }
     removeKey(currentKey);
+    recordChange(std::move(backup));
     rows_.setSelectedIndex(-1);
     initializeItems();
     generateAppList();
