@@ -55,17 +55,24 @@ void readInto(HKEY key, const std::u16string& path, REGSAM view, RegFileContent&
     read.path = path;
     std::vector<wchar_t> name;
     std::vector<BYTE> data;
-    for (DWORD index = 0;;) {
+    // Buffers as large as the longest name and data of the key.
+    auto sizeBuffers = [&] {
         DWORD nameLength = 0, dataLength = 0;
-        LONG status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       &nameLength, &dataLength, nullptr, nullptr);
+        const LONG status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                             &nameLength, &dataLength, nullptr, nullptr);
         if (status != ERROR_SUCCESS) fail(path, status);
         name.resize(nameLength + 1);
         data.resize(dataLength + 1);
+    };
+    sizeBuffers();
+    for (DWORD index = 0;;) {
         DWORD nameSize = static_cast<DWORD>(name.size()), dataSize = static_cast<DWORD>(data.size()), type = 0;
-        status = RegEnumValueW(key, index, name.data(), &nameSize, nullptr, &type, data.data(), &dataSize);
+        const LONG status = RegEnumValueW(key, index, name.data(), &nameSize, nullptr, &type, data.data(), &dataSize);
         if (status == ERROR_NO_MORE_ITEMS) break;
-        if (status == ERROR_MORE_DATA) continue; // the value grew meanwhile: ask for the sizes again
+        if (status == ERROR_MORE_DATA) { // a value grew meanwhile
+            sizeBuffers();
+            continue;
+        }
         if (status != ERROR_SUCCESS) fail(path, status);
         RegFileValue value;
         value.name = u16Of(std::wstring_view(name.data(), nameSize));

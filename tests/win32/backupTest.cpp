@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 #include "base/systemError.h"
 #include "base/winText.h"
@@ -381,13 +382,19 @@ TEST_F(BackupTest, TimesTheBackupOfATypicalEntry)
                               L"{6F1A2B3C-4D5E-6F70-8192-A3B4C5D6E7F8}", {}, {}};
 
     constexpr int runs = 50;
-    const auto started = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; ++i) ASSERT_TRUE(backUpBeforeChange(folders_, u"remove", target));
-    const double each =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count() / runs;
+    auto millisecondsEach = [](const std::function<void()>& work) {
+        const auto started = std::chrono::steady_clock::now();
+        for (int i = 0; i < runs; ++i) work();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count() / runs;
+    };
+    RegFileContent tree;
+    const double reading = millisecondsEach([&] { tree = *readKeyTree(target.entry); });
+    const double text = millisecondsEach([&] { (void)regFileBytes(tree); });
+    const double whole = millisecondsEach([&] { ASSERT_TRUE(backUpBeforeChange(folders_, u"remove", target)); });
     EXPECT_EQ(namesIn(folders_.primary).size(), static_cast<size_t>(runs));
-    std::printf("backup of a typical entry (13 values, 1 subkey, %zu bytes): %.2f ms\n",
-                readBytes(folders_.primary + namesIn(folders_.primary)[0]).size(), each);
-    RecordProperty("backupMicroseconds", static_cast<int>(each * 1000));
-    EXPECT_LT(each, 100.0);
+    std::printf("backup of a typical entry (13 values, 1 subkey, %zu bytes): %.2f ms "
+                "(reading the key tree %.3f ms, making the text %.3f ms, the rest writing the file)\n",
+                readBytes(folders_.primary + namesIn(folders_.primary)[0]).size(), whole, reading, text);
+    RecordProperty("backupMicroseconds", static_cast<int>(whole * 1000));
+    EXPECT_LT(whole, 100.0);
 }
