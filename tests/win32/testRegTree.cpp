@@ -173,11 +173,20 @@ DWORD runRegedit(const std::wstring& arguments)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"regedit.exe " + arguments;
-    if (!CreateProcessW(L"C:\\windows\\regedit.exe", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        ADD_FAILURE() << "regedit did not start: " << GetLastError();
-        return static_cast<DWORD>(-1);
+    // Wine now and then refuses a start (ERROR_INTERNAL_ERROR) while the
+    // prefix is busy: tried again for up to 30 seconds.
+    const DWORD deadline = GetTickCount() + 30000;
+    for (;;) {
+        std::wstring commandLine = L"regedit.exe " + arguments;
+        if (CreateProcessW(L"C:\\windows\\regedit.exe", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           nullptr, &startup, &process))
+            break;
+        const DWORD error = GetLastError();
+        if (static_cast<LONG>(GetTickCount() - deadline) >= 0) {
+            ADD_FAILURE() << "regedit did not start: " << error;
+            return static_cast<DWORD>(-1);
+        }
+        Sleep(250);
     }
     EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0) << "regedit did not end";
     DWORD code = 0;
