@@ -30,6 +30,26 @@ void MessageTable::reset()
         {"entryRemoveRefused", "The entry could not be removed: %REASON%"},
         {"entryKeyNameUnusable", "A registry key name of this entry contains a NUL character, which the system "
                                  "cannot address: the entry cannot be changed or removed here."},
+        // Backups, undo and restore.
+        {"backupFailed", "No backup could be written, so nothing was changed."},
+        {"restoreTitle", "Restore from backup"},
+        {"restoreFilter", "Registry files (*.reg)"},
+        {"allFilesFilter", "All files (*.*)"},
+        {"restoreQuestion", "Restore the entry \"%NAME%\" (%KEY%) from this backup?"},
+        {"restoreReplaces", "This entry exists: the backup will replace it."},
+        {"restoreRefused", "Nothing was restored from \"%FILE%\":"},
+        {"restoreNotRegFile",
+         "it is not a registry file (\"Windows Registry Editor Version 5.00\" in UTF-16, or \"REGEDIT4\")."},
+        {"restoreTooLarge", "it is larger than %LIMIT% bytes."},
+        {"restoreLineTooLong", "line %LINE% is longer than %LIMIT% characters."},
+        {"restoreMalformed", "line %LINE% is not valid registry file text, or the file is cut short."},
+        {"restoreDeletes", "line %LINE% deletes registry keys or values."},
+        {"restoreOutside", "line %LINE% writes outside the uninstall entries: %KEY%"},
+        {"restoreSeveralEntries", "line %LINE% holds another entry than the first key: %KEY%"},
+        {"restoreNoEntry", "it holds no uninstall entry key."},
+        {"restoreUnreadable", "it cannot be read (%REASON%)."},
+        {"putBackFailed", "The entry could not be written back: %REASON%"},
+        {"backupKept", "What it held before is kept in \"%FILE%\"."},
     };
 }
 

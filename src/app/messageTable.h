@@ -1,6 +1,6 @@
 // The run-time texts that are not captions: status bar counts, the about
-// dialog's version line and the errors of entry changes, overridable by a
-// language file's "messages".
+// dialog's version line, the errors of entry changes and the texts of backups
+// and restores, overridable by a language file's "messages".
 #pragma once
 
 #include <string>

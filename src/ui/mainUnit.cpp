@@ -97,6 +97,11 @@ forms::FormDef mainFormDef(TmainForm& form)
 
         {.name = "mainMenu", .kind = Kind::mainMenu},
         {.name = "mainMenuFile", .kind = Kind::menuItem, .parent = "mainMenu", .caption = "&File"},
+        {.name = "mainMenuUndo", .kind = Kind::menuItem, .parent = "mainMenuFile", .caption = "&Undo",
+         .enabled = false, .onClick = click(&TmainForm::undoClick)},
+        {.name = "N6", .kind = Kind::menuItem, .parent = "mainMenuFile", .caption = "-"},
+        {.name = "mainMenuRestore", .kind = Kind::menuItem, .parent = "mainMenuFile",
+         .caption = "&Restore from backup...", .onClick = click(&TmainForm::restoreClick)},
         {.name = "mainMenuExportList", .kind = Kind::menuItem, .parent = "mainMenuFile",
          .caption = "E&xport list...", .shortcut = "Ctrl+S", .onClick = click(&TmainForm::menuExportListClick)},
         {.name = "N5", .kind = Kind::menuItem, .parent = "mainMenuFile", .caption = "-"},
@@ -132,6 +137,8 @@ forms::FormDef mainFormDef(TmainForm& form)
          .enabled = false, .shortcut = "F2", .onClick = click(&TmainForm::renameClick)},
         {.name = "menuRemove", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "Remove &entry",
          .enabled = false, .onClick = click(&TmainForm::removeClick)},
+        {.name = "menuUndo", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "Und&o", .enabled = false,
+         .shortcut = "Ctrl+Z", .onClick = click(&TmainForm::undoClick)},
         {.name = "N2", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "-"},
         {.name = "menuEditUninstall", .kind = Kind::menuItem, .parent = "popupAppList",
          .caption = "E&dit uninstall command", .visible = false, .enabled = false, .onClick = click(&TmainForm::menuEditUninstallClick)},
@@ -403,6 +410,13 @@ void TmainForm::appUninstall(forms::Component*, const std::string& valueName)
 
 void TmainForm::appRemoveKey(forms::Component*)
 {
+    std::optional<UndoStep> backup;
+    try {
+        backup = backUpBeforeChange("remove", currentKey);
+    } catch (const AppError& error) {
+        forms::showError(error.what()); // nothing removed without a backup
+        return;
+    }
     // Told here rather than raised: the dialog whose Yes removes the entry
     // closes all the same, and the entry stays current and listed.
     try {
@@ -411,6 +425,7 @@ void TmainForm::appRemoveKey(forms::Component*)
         forms::showError(entryErrorText(error));
         return;
     }
+    recordChange(std::move(backup));
     rows_.setSelectedIndex(-1);
     clearCurrentEntry();
     generateAppList();

@@ -5,9 +5,11 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "actions/backups.h"
 #include "app/settings.h"
 #include "forms/forms.h"
 #include "registry/entryId.h"
@@ -46,6 +48,10 @@ public:
     forms::Form* aboutForm = nullptr;
     // The seven windows in the order of their creation, for a change of language.
     std::vector<forms::Form*> windows;
+    // Where the backup before each change goes, and this run's changes,
+    // the last one last (backupCommands.cpp).
+    BackupFolders backupFolders = defaultBackupFolders();
+    std::vector<UndoStep> undoSteps;
 
     void uninstallClick(forms::Component* sender);
     void modifyClick(forms::Component* sender);
@@ -59,6 +65,18 @@ public:
     void componentsClick(forms::Component* sender);
     void menuEditUninstallClick(forms::Component* sender);
     void removeClick(forms::Component* sender);
+    // The backup before a change of the entry: "remove", "rename" or "edit"
+    // with the value the change writes. Nothing when the change will change
+    // nothing; an AppError naming the paths tried when no backup could be
+    // written, in which case the change must not be made.
+    std::optional<UndoStep> backUpBeforeChange(const char* action, const EntryId& entry,
+                                               const std::string& valueName = {});
+    // Keeps a made change for undo.
+    void recordChange(std::optional<UndoStep> step);
+    void undoClick(forms::Component* sender = nullptr);
+    void restoreClick(forms::Component* sender = nullptr);
+    // The list read again and the entry selected, when the list shows it.
+    void showEntry(const RegLocation& entry, const std::wstring& keyName);
 
     void generateAppList(forms::Component* sender = nullptr);
     void initializeItems();

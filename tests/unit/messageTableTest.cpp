@@ -18,10 +18,17 @@ TEST(ReplaceFirst, AbsentPatternLeavesTheSourceWhole)
     EXPECT_EQ(replaceFirst("%COUNT%", "12", "entries"), "entries");
 }
 
+// The status texts and the version line come first, then the texts of
+// backups and restores.
+constexpr size_t builtInMessages = 25;
+
 TEST(MessageTable, StartsAndResetsToTheDefaults)
 {
     MessageTable table;
-    ASSERT_EQ(table.entries().size(), 7u);
+    ASSERT_EQ(table.entries().size(), builtInMessages);
+    EXPECT_EQ(table.entries()[0].first, "statusObjects");
+    EXPECT_EQ(table.entries()[2].first, "version");
+    EXPECT_EQ(table.lookup("backupFailed"), "No backup could be written, so nothing was changed.");
     EXPECT_EQ(table.lookup("statusObjects"), "%COUNT% items");
     EXPECT_EQ(table.lookup("statusHotfixes"), "(with %COUNT% hotfixes)");
     EXPECT_EQ(table.lookup("version"), "version %VERSION%");
@@ -33,7 +40,7 @@ TEST(MessageTable, StartsAndResetsToTheDefaults)
     table.set("statusObjects", "%COUNT% objets");
     table.set("extra", "kept but unused");
     table.reset();
-    EXPECT_EQ(table.entries().size(), 7u);
+    EXPECT_EQ(table.entries().size(), builtInMessages);
     EXPECT_EQ(table.lookup("statusObjects"), "%COUNT% items");
     EXPECT_EQ(table.lookup("extra"), "");
 }
@@ -45,12 +52,12 @@ TEST(MessageTable, NamesCompareWithoutCase)
     EXPECT_EQ(table.lookup("statusObjects"), "%COUNT% objets");
     EXPECT_EQ(table.lookup("STATUSOBJECTS"), "%COUNT% objets");
     EXPECT_EQ(table.entries()[0].first, "StatusObjects"); // the name as now spelled, in its place
-    EXPECT_EQ(table.entries().size(), 7u);
+    EXPECT_EQ(table.entries().size(), builtInMessages);
 
     table.set("statusHotfixes", ""); // empty texts are ignored
     EXPECT_EQ(table.lookup("statusHotfixes"), "(with %COUNT% hotfixes)");
 
     table.set("other", "x");
-    ASSERT_EQ(table.entries().size(), 8u);
-    EXPECT_EQ(table.entries()[7].first, "other");
+    ASSERT_EQ(table.entries().size(), builtInMessages + 1);
+    EXPECT_EQ(table.entries()[builtInMessages].first, "other");
 }

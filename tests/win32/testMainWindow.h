@@ -13,6 +13,7 @@
 #include "app/settings.h"
 #include "app/shell.h"
 #include "base/winText.h"
+#include "testFiles.h"
 #include "testRegistry.h"
 #include "ui/mainUnit.h"
 
@@ -72,6 +73,8 @@ protected:
         opened_.clear();
         setShellOpenHook([this](const std::string& target) { opened_.push_back(target); });
         form_ = std::make_unique<TmainForm>();
+        // Backups of the changes go to a folder of the test's own.
+        form_->backupFolders = {backupTemp_.pathOf("backups\\"), backupTemp_.pathOf("local\\Varnolet\\backups\\")};
         form_->show();
         createDialogs();
         SetForegroundWindow(form_->handle());
@@ -128,6 +131,7 @@ protected:
 
     virtual void destroyDialogs() {}
 
+    testfiles::TempFolder backupTemp_{"main-backups"};
     std::unique_ptr<TmainForm> form_;
     std::vector<std::string> errors_;
     std::vector<std::string> opened_;

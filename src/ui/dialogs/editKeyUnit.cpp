@@ -66,12 +66,16 @@ void TeditKeyForm::okEditKeyClick(forms::Component*)
 {
     const std::string text = findComponent("editKey")->caption();
     if (editKeyName.empty() || text.empty()) return;
+    // Without its backup the value is not written: the error keeps the dialog open.
+    auto backup = mainForm_.backUpBeforeChange(mainForm_.editValueName == "DisplayName" ? "rename" : "edit",
+                                               editKeyName, mainForm_.editValueName);
     try {
         setKeyValue(editKeyName, mainForm_.editValueName, text);
     } catch (const EntryChangeError& error) {
         // The dialog stays open with what was typed.
         throw AppError(mainForm_.entryErrorText(error));
     }
+    mainForm_.recordChange(std::move(backup));
     mainForm_.generateAppList();
     close();
 }
