@@ -19,6 +19,13 @@ struct IconLocation {
 // trimmed or expanded.
 IconLocation parseDisplayIcon(std::string_view displayIcon);
 
+// Whether the path of a "DisplayIcon" may be looked at: a path on this
+// machine's file system. Network paths (\\host\share), the system's raw
+// namespaces (\\?\, \\.\, \??\) and device names (CON, NUL, COM1, ... in
+// any folder and with any extension) are not: looking at them would reach
+// out to another host or open a device.
+bool isLocalFilePath(std::string_view path);
+
 // Kilobytes as megabytes: the quotient rounded to single precision, shown
 // with two decimals, groups of three digits and a blank and "Mo" after it.
 std::string megabytesText(std::int32_t kilobytes, std::string_view thousandSeparator,

@@ -434,11 +434,15 @@ void TmainForm::editFilterKeyUp(forms::Component&, WORD)
 HICON iconFromDisplayIcon(const std::string& displayIcon)
 {
     const IconLocation location = parseDisplayIcon(displayIcon);
+    // A network path or a device is never looked at: no icon.
+    if (!isLocalFilePath(location.path)) return nullptr;
     HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!fileExists(location.path))
         return static_cast<HICON>(LoadImageW(instance, L"NOICON", IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
     const auto index = parseIntegerText(location.indexText);
     if (!index) throw AppError(notAnIntegerMessage(location.indexText));
+    // -1 asks for the number of icons in the file, which is no icon.
+    if (*index == -1) return nullptr;
     HICON icon = ExtractIconW(instance, toWide(location.path).c_str(), static_cast<UINT>(*index));
     // 1 means the file is no icon container at all: no picture either.
     return icon == reinterpret_cast<HICON>(1) ? nullptr : icon;
