@@ -1,5 +1,7 @@
 #include "app/messageTable.h"
 
+#include <algorithm>
+
 #include "base/textRules.h"
 
 #ifdef _WIN32
@@ -25,6 +27,7 @@ void MessageTable::reset()
         {"statusObjects", "%COUNT% items"},
         {"statusHotfixes", "(with %COUNT% hotfixes)"},
         {"version", "version %VERSION%"},
+        {"launchFailed", "Cannot start %PROGRAM%: %ERROR%"},
     };
 }
 
@@ -55,5 +58,31 @@ std::string appListStatusText(const MessageTable& messages, int rowCount, bool h
         text += ' ';
         text += replaceFirst("%COUNT%", std::to_string(hotfixCount), messages.lookup("statusHotfixes"));
     }
+    return text;
+}
+
+std::string launchFailedText(const MessageTable& messages, std::string_view program, std::string_view reason)
+{
+    // Both placeholders are found in the message itself, so that a program
+    // name holding "%ERROR%" is not taken for one.
+    const std::string pattern = messages.lookup("launchFailed");
+    struct Place {
+        size_t at;
+        std::string_view placeholder, value;
+    };
+    std::vector<Place> places;
+    for (const auto& [placeholder, value] : {std::pair<std::string_view, std::string_view>{"%PROGRAM%", program},
+                                             {"%ERROR%", reason}})
+        if (const auto at = pattern.find(placeholder); at != std::string::npos) places.push_back({at, placeholder, value});
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.at < b.at; });
+    std::string text;
+    size_t from = 0;
+    for (const Place& place : places) {
+        if (place.at < from) continue; // overlapping another placeholder
+        text.append(pattern, from, place.at - from);
+        text.append(place.value);
+        from = place.at + place.placeholder.size();
+    }
+    text.append(pattern, from);
     return text;
 }

@@ -1,5 +1,6 @@
-// The run-time texts that are not captions: status bar counts and the about
-// dialog's version line, overridable by a language file's "messages".
+// The run-time texts that are not captions: status bar counts, the about
+// dialog's version line and the launch error, overridable by a language
+// file's "messages".
 #pragma once
 
 #include <string>
@@ -30,6 +31,10 @@ private:
 // The status bar text after a refresh: the row count, and the hotfix count
 // unless hotfixes are hidden.
 std::string appListStatusText(const MessageTable& messages, int rowCount, bool hotfixesHidden, int hotfixCount);
+
+// What the error box says when a command could not be started: the program
+// and the system's reason.
+std::string launchFailedText(const MessageTable& messages, std::string_view program, std::string_view reason);
 
 // Names compared the way the system compares them without regard to case
 // (the user's locale under Windows, ASCII folding elsewhere).

@@ -52,6 +52,15 @@ std::string getKeyValue(std::string_view keyName, std::string_view valueName)
     }
 }
 
+bool isExpandableValue(std::string_view keyName, std::string_view valueName)
+{
+    if (!isValidKeyName(keyName)) return false;
+    const std::string path = valuePath(keyName, valueName);
+    RegistryAccessor registry;
+    if (!registry.keyExists(path) || !registry.openKeyReadOnly(path)) return false;
+    return registry.getDataType(valueName) == RegDataType::expandString;
+}
+
 void setKeyValue(std::string_view keyName, std::string_view valueName, std::string_view text)
 {
     if (!isValidKeyName(keyName)) return;

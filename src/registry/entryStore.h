@@ -10,6 +10,9 @@
 std::string displayNameKeyPath(std::string_view keyName);
 // The value as text by its registry type; empty when the key or value is missing.
 std::string getKeyValue(std::string_view keyName, std::string_view valueName);
+// True when the value is stored as an expandable string (REG_EXPAND_SZ),
+// whose %NAME% references are meant to be expanded before use.
+bool isExpandableValue(std::string_view keyName, std::string_view valueName);
 // Overwrites an existing value as REG_SZ; never creates one. Silent when the
 // key is missing or refuses full access; a refused write raises
 // "Failed to set data for '%s'".

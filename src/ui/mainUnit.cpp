@@ -323,10 +323,20 @@ void TmainForm::appUninstall(forms::Component*, const std::string& valueName)
     waitingForUninstall = true;
     bool keyPresent = testKey(currentKey);
     if (rows_.selectedIndex() < 0) return;
-    const std::string commandLine = getKeyValue(currentKey, valueName);
-    if (launchCommandLine(commandLine) != launchSucceeded) {
+    std::string commandLine = getKeyValue(currentKey, valueName);
+    if (isExpandableValue(currentKey, valueName)) commandLine = expandEnvironment(commandLine);
+    const LaunchResult launched = launchCommandLine(commandLine);
+    switch (launched.next) {
+    case AfterLaunch::wait: break;
+    case AfterLaunch::offerRemoval:
         if (fileNotFoundForm) fileNotFoundForm->showModal();
         return;
+    case AfterLaunch::showError:
+        forms::showError(launchFailedText(language.messages, launched.program,
+                                          systemErrorText(launched.error, launched.program)));
+        return;
+    case AfterLaunch::nothing: // the user declined to let it run
+    case AfterLaunch::startThroughShell: return;
     }
     // The launched program itself is not watched: its entry's key going away
     // is the sign that it is done. The windows stay live meanwhile.

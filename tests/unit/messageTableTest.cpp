@@ -21,16 +21,17 @@ TEST(ReplaceFirst, AbsentPatternLeavesTheSourceWhole)
 TEST(MessageTable, StartsAndResetsToTheDefaults)
 {
     MessageTable table;
-    ASSERT_EQ(table.entries().size(), 3u);
+    ASSERT_EQ(table.entries().size(), 4u);
     EXPECT_EQ(table.lookup("statusObjects"), "%COUNT% items");
     EXPECT_EQ(table.lookup("statusHotfixes"), "(with %COUNT% hotfixes)");
     EXPECT_EQ(table.lookup("version"), "version %VERSION%");
+    EXPECT_EQ(table.lookup("launchFailed"), "Cannot start %PROGRAM%: %ERROR%");
     EXPECT_EQ(table.lookup("nothing"), "");
 
     table.set("statusObjects", "%COUNT% objets");
     table.set("extra", "kept but unused");
     table.reset();
-    EXPECT_EQ(table.entries().size(), 3u);
+    EXPECT_EQ(table.entries().size(), 4u);
     EXPECT_EQ(table.lookup("statusObjects"), "%COUNT% items");
     EXPECT_EQ(table.lookup("extra"), "");
 }
@@ -42,12 +43,25 @@ TEST(MessageTable, NamesCompareWithoutCase)
     EXPECT_EQ(table.lookup("statusObjects"), "%COUNT% objets");
     EXPECT_EQ(table.lookup("STATUSOBJECTS"), "%COUNT% objets");
     EXPECT_EQ(table.entries()[0].first, "StatusObjects"); // the name as now spelled, in its place
-    EXPECT_EQ(table.entries().size(), 3u);
+    EXPECT_EQ(table.entries().size(), 4u);
 
     table.set("statusHotfixes", ""); // empty texts are ignored
     EXPECT_EQ(table.lookup("statusHotfixes"), "(with %COUNT% hotfixes)");
 
     table.set("other", "x");
-    ASSERT_EQ(table.entries().size(), 4u);
-    EXPECT_EQ(table.entries()[3].first, "other");
+    ASSERT_EQ(table.entries().size(), 5u);
+    EXPECT_EQ(table.entries()[4].first, "other");
+}
+
+TEST(MessageTable, LaunchTextTakesItsPlaceholders)
+{
+    MessageTable table;
+    EXPECT_EQ(launchFailedText(table, "C:\\App\\un.exe", "Access denied."),
+              "Cannot start C:\\App\\un.exe: Access denied.");
+
+    // A translation may order the placeholders its own way, or leave one out.
+    table.set("launchFailed", "%ERROR% (%PROGRAM%)");
+    EXPECT_EQ(launchFailedText(table, "un.exe", "Refus."), "Refus. (un.exe)");
+    // A name that holds a placeholder is not replaced again.
+    EXPECT_EQ(launchFailedText(MessageTable(), "%ERROR%.exe", "Bad"), "Cannot start %ERROR%.exe: Bad");
 }

@@ -2,18 +2,24 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <chrono>
 #include <functional>
 #include <thread>
 
+#include "app/messageTable.h"
 #include "ui/dialogs/confirmQuietUnit.h"
 #include "ui/dialogs/confirmRemoveUnit.h"
 #include "ui/dialogs/editKeyUnit.h"
 #include "ui/dialogs/fileNotFoundUnit.h"
 #include "actions/launcher.h"
+#include "testFiles.h"
 #include "testMainWindow.h"
 
 using namespace testmain;
+using testfiles::readBytes;
+using testfiles::TempFolder;
 
 namespace {
 
@@ -25,6 +31,74 @@ std::wstring removesItself(const std::wstring& keyName)
 }
 const std::wstring leavesTheEntry = L"C:\\windows\\system32\\cmd.exe /c exit 0";
 const std::wstring missingProgram = L"C:\\Program Files\\Missing Demo\\uninstall.exe /S";
+
+// The stand-in uninstaller, which notes every start in a log of the test's
+// own; the witnesses still running are ended with the test.
+class Witnesses {
+public:
+    Witnesses() : folder_("witness")
+    {
+        SetEnvironmentVariableW(L"VARNOLET_WITNESS_LOG", wide(log()).c_str());
+    }
+    ~Witnesses()
+    {
+        for (DWORD id : running())
+            if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+                TerminateProcess(process, 0);
+                WaitForSingleObject(process, 10000);
+                CloseHandle(process);
+            }
+        SetEnvironmentVariableW(L"VARNOLET_WITNESS_LOG", nullptr);
+    }
+    static std::wstring program()
+    {
+        std::wstring path = L"Z:" + wide(VARNOLET_WITNESS);
+        for (auto& c : path)
+            if (c == L'/') c = L'\\';
+        return path;
+    }
+    std::string log() const { return folder_.pathOf("starts.log"); }
+    const TempFolder& folder() const { return folder_; }
+    // The programs that the witnesses were started as, one a start.
+    std::vector<std::string> started() const
+    {
+        std::vector<std::string> paths;
+        const std::string text = readBytes(log());
+        if (text == "<missing>") return paths;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find("\r\n", at);
+            const std::string line = text.substr(at, end - at);
+            paths.push_back(line.substr(0, line.find('\t')));
+            if (end == std::string::npos) break;
+            at = end + 2;
+        }
+        return paths;
+    }
+    // Process ids of the witnesses running now, whatever their file is called.
+    std::vector<DWORD> running() const
+    {
+        std::vector<DWORD> ids;
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+            if (_wcsicmp(entry.szExeFile, L"launch_witness.exe") == 0 || _wcsicmp(entry.szExeFile, L"uninstall.exe") == 0 ||
+                _wcsicmp(entry.szExeFile, L"App.exe") == 0)
+                ids.push_back(entry.th32ProcessID);
+        CloseHandle(snapshot);
+        return ids;
+    }
+    // Waits up to 30 s for the log to hold that many starts.
+    bool waitForStarts(size_t count) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (started().size() < count && std::chrono::steady_clock::now() < deadline) Sleep(20);
+        return started().size() >= count;
+    }
+
+private:
+    TempFolder folder_;
+};
 
 class ActionsTest : public MainWindowTest {
 protected:
@@ -86,14 +160,81 @@ protected:
 
 } // namespace
 
-TEST(Launcher, AnswersThirtyThreeOnlyForAStartedProgram)
+TEST(Launcher, TellsAMissingProgramFromOtherFailures)
 {
-    EXPECT_EQ(launchCommandLine("C:\\windows\\system32\\reg.exe query HKLM\\SOFTWARE\\Wine"), 33);
-    // An unquoted path with blanks is found piece by piece.
-    EXPECT_EQ(launchCommandLine("C:\\windows\\system32\\cmd.exe /c exit"), 33);
-    EXPECT_NE(launchCommandLine("C:\\Program Files\\Missing Demo\\uninstall.exe /S"), 33);
-    EXPECT_NE(launchCommandLine(""), 33);
-    EXPECT_NE(launchCommandLine("C:\\windows\\win.ini"), 33);
+    const struct {
+        const char* commandLine;
+        AfterLaunch next;
+        std::uint32_t error;
+        const char* program;
+    } cases[] = {
+        {"C:\\windows\\system32\\reg.exe query HKLM\\SOFTWARE\\Wine", AfterLaunch::wait, 0,
+         "C:\\windows\\system32\\reg.exe"},
+        {"C:\\windows\\system32\\cmd.exe /c exit", AfterLaunch::wait, 0, "C:\\windows\\system32\\cmd.exe"},
+        {"\"C:\\windows\\system32\\cmd.exe\" /c exit", AfterLaunch::wait, 0, "C:\\windows\\system32\\cmd.exe"},
+        {"C:\\windows\\system32\\cmd /c exit", AfterLaunch::wait, 0, "C:\\windows\\system32\\cmd.exe"},
+        {"C:\\Program Files\\Missing Demo\\uninstall.exe /S", AfterLaunch::offerRemoval, 2, "C:\\Program"},
+        {"\"C:\\Program Files\\Missing Demo\\uninstall.exe\" /S", AfterLaunch::offerRemoval, 2,
+         "C:\\Program Files\\Missing Demo\\uninstall.exe"},
+        {"", AfterLaunch::offerRemoval, 2, ""},
+        {"C:\\windows\\win.ini", AfterLaunch::showError, ERROR_BAD_EXE_FORMAT, "C:\\windows\\win.ini"},
+    };
+    for (const auto& c : cases) {
+        const LaunchResult result = launchCommandLine(c.commandLine);
+        EXPECT_EQ(result.next, c.next) << c.commandLine;
+        if (c.next != AfterLaunch::wait) {
+            EXPECT_EQ(result.error, c.error) << c.commandLine;
+        }
+        EXPECT_EQ(result.program, c.program) << c.commandLine;
+    }
+    // The system's own words, with the program in place of its "%1".
+    const std::string text = systemErrorText(ERROR_BAD_EXE_FORMAT, "C:\\windows\\win.ini");
+    EXPECT_NE(text.find("C:\\windows\\win.ini"), std::string::npos) << text;
+    EXPECT_EQ(text.find("%1"), std::string::npos) << text;
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_FALSE(systemErrorText(ERROR_ACCESS_DENIED, "x").empty());
+}
+
+TEST(Launcher, ExpandsEnvironmentReferences)
+{
+    EXPECT_EQ(expandEnvironment("%SystemRoot%\\system32\\reg.exe /?"), "C:\\windows\\system32\\reg.exe /?");
+    EXPECT_EQ(expandEnvironment("%NoSuchVariable%\\un.exe"), "%NoSuchVariable%\\un.exe");
+    EXPECT_EQ(expandEnvironment(""), "");
+    // Longer than the text it came from, and outside the ANSI code page.
+    SetEnvironmentVariableW(L"VARNOLET_LONG", std::wstring(600, L'\u00E9').c_str());
+    std::string accented;
+    for (int i = 0; i < 600; ++i) accented += "\xC3\xA9";
+    EXPECT_EQ(expandEnvironment("%VARNOLET_LONG%!"), accented + "!");
+    SetEnvironmentVariableW(L"VARNOLET_LONG", nullptr);
+}
+
+TEST(Launcher, ReturnsAtOnceWhileTheProgramStartsUp)
+{
+    Witnesses witnesses;
+    // The witness never reads its messages: its start-up never ends.
+    const auto started = std::chrono::steady_clock::now();
+    const LaunchResult result = launchCommandLine(toUtf8(Witnesses::program()) + " /busy 20000");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(result.next, AfterLaunch::wait);
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_TRUE(witnesses.waitForStarts(1));
+}
+
+TEST(Launcher, AnUnquotedPathWithBlanksRunsTheLongestExistingReading)
+{
+    Witnesses witnesses;
+    const std::string root = witnesses.folder().pathOf("Launch Test\\");
+    CreateDirectoryW(wide(root).c_str(), nullptr);
+    CreateDirectoryW(wide(root + "App Folder").c_str(), nullptr);
+    const std::string genuine = root + "App Folder\\uninstall.exe", planted = root + "App.exe";
+    ASSERT_TRUE(CopyFileW(Witnesses::program().c_str(), wide(genuine).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(Witnesses::program().c_str(), wide(planted).c_str(), FALSE));
+
+    // As written, and without the ".exe" that the system puts after a name without one.
+    for (const std::string& commandLine : {genuine + " /busy 0", root + "App Folder\\uninstall /busy 0"})
+        EXPECT_EQ(launchCommandLine(commandLine).next, AfterLaunch::wait) << commandLine;
+    ASSERT_TRUE(witnesses.waitForStarts(2));
+    EXPECT_EQ(witnesses.started(), (std::vector<std::string>{genuine, genuine}));
 }
 
 TEST_F(ActionsTest, UninstallRoutesBySenderAndCommand)
@@ -176,6 +317,42 @@ TEST_F(ActionsTest, LaunchFailureOffersToRemoveTheEntry)
     EXPECT_EQ(shown_, (std::vector<std::string>{"confirmQuietForm", "fileNotFoundForm"}));
     EXPECT_FALSE(IsWindowVisible(confirmQuiet_->handle()));
     EXPECT_FALSE(IsWindowVisible(fileNotFound_->handle()));
+}
+
+TEST_F(ActionsTest, OnlyAMissingProgramOffersRemoval)
+{
+    setString(entryPath(L"Stays"), L"UninstallString", L"C:\\windows\\win.ini"); // there, but no program
+    setString(entryPath(L"Expand"), L"UninstallString",
+              L"%SystemRoot%\\system32\\reg.exe delete \"" + uninstallRegPath + L"Expand\" /f", REG_EXPAND_SZ);
+    addEntry(L"ExpandMissing", L"Expanded but missing", L"");
+    setString(entryPath(L"ExpandMissing"), L"UninstallString", L"%SystemRoot%\\no such folder\\un.exe", REG_EXPAND_SZ);
+    form_->generateAppList();
+    const std::string notAProgram = "C:\\windows\\win.ini";
+    const struct {
+        const char* row;
+        const wchar_t* key;
+        std::vector<std::string> dialogs;
+        std::vector<std::string> errors;
+        bool keyStays;
+    } cases[] = {
+        {"Stays installed", L"Stays", {}, {forms::errorBoxText(launchFailedText(MessageTable(), notAProgram,
+                                                                 systemErrorText(ERROR_BAD_EXE_FORMAT, notAProgram)))}, true},
+        {"Missing uninstaller", L"Missing", {"fileNotFoundForm"}, {}, true},
+        // Stored as an expandable string: started once expanded.
+        {"Expanded command", L"Expand", {}, {}, false},
+        {"Expanded but missing", L"ExpandMissing", {"fileNotFoundForm"}, {}, true},
+    };
+    for (const auto& c : cases) {
+        shown_.clear();
+        errors_.clear();
+        select(c.row);
+        click("buttonUninstall"); // No, when asked to remove the entry
+        EXPECT_EQ(shown_, c.dialogs) << c.row;
+        EXPECT_EQ(errors_, c.errors) << c.row;
+        EXPECT_EQ(keyExists(entryPath(c.key)), c.keyStays) << c.row;
+        EXPECT_EQ(rowOf(c.row) != -1, c.keyStays) << c.row;
+    }
+    EXPECT_EQ(errors_.size(), 0u);
 }
 
 TEST_F(ActionsTest, ComingBackToTheMainWindowEndsTheWaitWithoutARebuild)
