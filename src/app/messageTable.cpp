@@ -27,6 +27,8 @@ void MessageTable::reset()
         {"statusObjects", "%COUNT% items"},
         {"statusHotfixes", "(with %COUNT% hotfixes)"},
         {"version", "version %VERSION%"},
+        {"statusWaitUninstall", "Waiting for %NAME% to be uninstalled... (Esc to stop waiting)"},
+        {"statusWaitModify", "Waiting for %NAME% to be modified... (Esc to stop waiting)"},
         {"launchFailed", "Cannot start %PROGRAM%: %ERROR%"},
     };
 }
@@ -59,6 +61,11 @@ std::string appListStatusText(const MessageTable& messages, int rowCount, bool h
         text += replaceFirst("%COUNT%", std::to_string(hotfixCount), messages.lookup("statusHotfixes"));
     }
     return text;
+}
+
+std::string waitStatusText(const MessageTable& messages, bool modifying, std::string_view entryName)
+{
+    return replaceFirst("%NAME%", entryName, messages.lookup(modifying ? "statusWaitModify" : "statusWaitUninstall"));
 }
 
 std::string launchFailedText(const MessageTable& messages, std::string_view program, std::string_view reason)

@@ -1,6 +1,6 @@
-// The run-time texts that are not captions: status bar counts, the about
-// dialog's version line and the launch error, overridable by a language
-// file's "messages".
+// The run-time texts that are not captions: status bar counts and the wait,
+// the about dialog's version line and the launch error, overridable by a
+// language file's "messages".
 #pragma once
 
 #include <string>
@@ -31,6 +31,10 @@ private:
 // The status bar text after a refresh: the row count, and the hotfix count
 // unless hotfixes are hidden.
 std::string appListStatusText(const MessageTable& messages, int rowCount, bool hotfixesHidden, int hotfixCount);
+
+// The status bar text while the program waits for a launched command's
+// entry to go: the entry's name in the uninstall or the modify wording.
+std::string waitStatusText(const MessageTable& messages, bool modifying, std::string_view entryName);
 
 // What the error box says when a command could not be started: the program
 // and the system's reason.

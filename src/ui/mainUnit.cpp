@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <optional>
+
 #include "base/appError.h"
 #include "base/iniFile.h"
 #include "base/profileText.h"
@@ -221,9 +223,11 @@ void TmainForm::generateAppList(forms::Component*)
     inputs.hideHotfixes = settings.hideHotfixes;
     inputs.filter = component("editFilter").caption();
     const AppListResult result = ::generateAppList(rows_, keyList, inputs);
-    if (result.listed)
-        component("statusBar")
-            .setCaption(appListStatusText(language.messages, rows_.count(), inputs.hideHotfixes, result.hotfixCount));
+    if (result.listed) {
+        listStatus_ = appListStatusText(language.messages, rows_.count(), inputs.hideHotfixes, result.hotfixCount);
+        // A wait keeps its own text; this one comes back when it ends.
+        if (!waitRunning_) component("statusBar").setCaption(listStatus_);
+    }
     if (result.selectedBefore == -1) initializeItems();
 }
 
@@ -303,6 +307,7 @@ void TmainForm::menuHideHotfixesClick(forms::Component*)
 
 void TmainForm::uninstallClick(forms::Component* sender)
 {
+    if (waitRunning_) return; // one launch at a time
     const std::string uninstall = getKeyValue(currentKey, "UninstallString");
     if (rows_.selectedIndex() < 0) return;
     const std::string& name = sender ? sender->name() : std::string();
@@ -320,6 +325,7 @@ void TmainForm::modifyClick(forms::Component* sender)
 
 void TmainForm::appUninstall(forms::Component*, const std::string& valueName)
 {
+    if (waitRunning_) return; // one launch at a time
     waitingForUninstall = true;
     bool keyPresent = testKey(currentKey);
     if (rows_.selectedIndex() < 0) return;
@@ -338,18 +344,80 @@ void TmainForm::appUninstall(forms::Component*, const std::string& valueName)
     case AfterLaunch::nothing: // the user declined to let it run
     case AfterLaunch::startThroughShell: return;
     }
-    // The launched program itself is not watched: its entry's key going away
-    // is the sign that it is done. The windows stay live meanwhile.
-    auto& application = forms::Application::instance();
-    while (waitingForUninstall && keyPresent) {
-        Sleep(125);
-        keyPresent = testKey(currentKey);
-        application.processMessages();
-    }
-    if (!keyPresent) {
+    if (!waitForEntryToGo(keyPresent, valueName == "ModifyPath")) {
         rows_.setSelectedIndex(-1);
         initializeItems();
         generateAppList();
+    }
+}
+
+// The launched program itself is not watched: its entry's key going away is
+// the sign that it is done. The windows stay live meanwhile, and the status
+// bar says what the program waits for. Answers whether the key is still there.
+bool TmainForm::waitForEntryToGo(bool keyPresent, bool modifying)
+{
+    struct WaitScope {
+        TmainForm& form;
+        explicit WaitScope(TmainForm& waiting) : form(waiting) { form.waitRunning_ = true; }
+        ~WaitScope()
+        {
+            form.waitRunning_ = false;
+            if (forms::Component* status = form.findComponent("statusBar")) status->setCaption(form.listStatus_);
+        }
+    } scope(*this);
+    auto& status = component("statusBar");
+    std::optional<std::string> watched;
+    while (waitingForUninstall && keyPresent) {
+        // The entry watched is the current one, which a new selection changes.
+        if (watched != currentKey) {
+            watched = currentKey;
+            std::string name = getKeyValue(currentKey, "DisplayName");
+            if (name.empty()) name = currentKey;
+            status.setCaption(waitStatusText(language.messages, modifying, name));
+        }
+        Sleep(125);
+        keyPresent = testKey(currentKey);
+        processWaitMessages();
+    }
+    return keyPresent;
+}
+
+// The pending messages, handled as the application handles them, after a
+// look at each for the user's ways out of the wait: Esc, or a mouse button
+// pressed anywhere over this window (also while it is the active window,
+// which its mouse activation does not report).
+void TmainForm::processWaitMessages()
+{
+    auto& application = forms::Application::instance();
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            waitingForUninstall = false;
+            PostQuitMessage(static_cast<int>(message.wParam)); // for the loop that ends the program
+            return;
+        }
+        if (message.hwnd && GetAncestor(message.hwnd, GA_ROOT) == handle()) {
+            switch (message.message) {
+            case WM_KEYDOWN:
+                if (message.wParam == VK_ESCAPE) {
+                    waitingForUninstall = false;
+                    continue; // Esc ends the wait and nothing else
+                }
+                break;
+            case WM_LBUTTONDOWN:
+            case WM_RBUTTONDOWN:
+            case WM_MBUTTONDOWN:
+            case WM_XBUTTONDOWN:
+            case WM_NCLBUTTONDOWN:
+            case WM_NCRBUTTONDOWN:
+            case WM_NCMBUTTONDOWN:
+            case WM_NCXBUTTONDOWN: waitingForUninstall = false; break;
+            default: break;
+            }
+        }
+        if (application.translate(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
     }
 }
 

@@ -43,8 +43,11 @@ public:
     void uninstallClick(forms::Component* sender);
     void modifyClick(forms::Component* sender);
     // Runs the current entry's command stored under valueName and waits until
-    // the entry's key is gone or the user comes back to the main window.
+    // the entry's key is gone or the user stops waiting: a click into the
+    // main window, Esc there, or closing it. Does nothing while a wait runs.
     void appUninstall(forms::Component* sender, const std::string& valueName);
+    // True while appUninstall waits for an entry to go.
+    bool waitRunning() const { return waitRunning_; }
     // Removes the current entry's key and rebuilds the list.
     void appRemoveKey(forms::Component* sender = nullptr);
     void renameClick(forms::Component* sender);
@@ -72,8 +75,13 @@ private:
     void appListBoxContextPopup(forms::Component& sender);
     void editFilterKeyPress(forms::Component& sender, wchar_t& key);
     void editFilterKeyUp(forms::Component& sender, WORD key);
+    bool waitForEntryToGo(bool keyPresent, bool modifying);
+    void processWaitMessages();
 
     ListBoxRows rows_;
+    bool waitRunning_ = false;
+    // The list's status text, shown again when a wait ends.
+    std::string listStatus_;
 };
 
 // The icon that "DisplayIcon" names, or the built-in NOICON picture when its

@@ -21,17 +21,19 @@ TEST(ReplaceFirst, AbsentPatternLeavesTheSourceWhole)
 TEST(MessageTable, StartsAndResetsToTheDefaults)
 {
     MessageTable table;
-    ASSERT_EQ(table.entries().size(), 4u);
+    ASSERT_EQ(table.entries().size(), 6u);
     EXPECT_EQ(table.lookup("statusObjects"), "%COUNT% items");
     EXPECT_EQ(table.lookup("statusHotfixes"), "(with %COUNT% hotfixes)");
     EXPECT_EQ(table.lookup("version"), "version %VERSION%");
+    EXPECT_EQ(table.lookup("statusWaitUninstall"), "Waiting for %NAME% to be uninstalled... (Esc to stop waiting)");
+    EXPECT_EQ(table.lookup("statusWaitModify"), "Waiting for %NAME% to be modified... (Esc to stop waiting)");
     EXPECT_EQ(table.lookup("launchFailed"), "Cannot start %PROGRAM%: %ERROR%");
     EXPECT_EQ(table.lookup("nothing"), "");
 
     table.set("statusObjects", "%COUNT% objets");
     table.set("extra", "kept but unused");
     table.reset();
-    EXPECT_EQ(table.entries().size(), 4u);
+    EXPECT_EQ(table.entries().size(), 6u);
     EXPECT_EQ(table.lookup("statusObjects"), "%COUNT% items");
     EXPECT_EQ(table.lookup("extra"), "");
 }
@@ -43,25 +45,31 @@ TEST(MessageTable, NamesCompareWithoutCase)
     EXPECT_EQ(table.lookup("statusObjects"), "%COUNT% objets");
     EXPECT_EQ(table.lookup("STATUSOBJECTS"), "%COUNT% objets");
     EXPECT_EQ(table.entries()[0].first, "StatusObjects"); // the name as now spelled, in its place
-    EXPECT_EQ(table.entries().size(), 4u);
+    EXPECT_EQ(table.entries().size(), 6u);
 
     table.set("statusHotfixes", ""); // empty texts are ignored
     EXPECT_EQ(table.lookup("statusHotfixes"), "(with %COUNT% hotfixes)");
 
     table.set("other", "x");
-    ASSERT_EQ(table.entries().size(), 5u);
-    EXPECT_EQ(table.entries()[4].first, "other");
+    ASSERT_EQ(table.entries().size(), 7u);
+    EXPECT_EQ(table.entries()[6].first, "other");
 }
 
-TEST(MessageTable, LaunchTextTakesItsPlaceholders)
+TEST(MessageTable, WaitAndLaunchTextsTakeTheirPlaceholders)
 {
     MessageTable table;
+    EXPECT_EQ(waitStatusText(table, false, "Contoso Studio"),
+              "Waiting for Contoso Studio to be uninstalled... (Esc to stop waiting)");
+    EXPECT_EQ(waitStatusText(table, true, "Contoso Studio"),
+              "Waiting for Contoso Studio to be modified... (Esc to stop waiting)");
     EXPECT_EQ(launchFailedText(table, "C:\\App\\un.exe", "Access denied."),
               "Cannot start C:\\App\\un.exe: Access denied.");
 
     // A translation may order the placeholders its own way, or leave one out.
     table.set("launchFailed", "%ERROR% (%PROGRAM%)");
+    table.set("statusWaitModify", "Modification en cours...");
     EXPECT_EQ(launchFailedText(table, "un.exe", "Refus."), "Refus. (un.exe)");
+    EXPECT_EQ(waitStatusText(table, true, "Contoso"), "Modification en cours...");
     // A name that holds a placeholder is not replaced again.
     EXPECT_EQ(launchFailedText(MessageTable(), "%ERROR%.exe", "Bad"), "Cannot start %ERROR%.exe: Bad");
 }

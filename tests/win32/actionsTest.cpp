@@ -100,6 +100,45 @@ private:
     TempFolder folder_;
 };
 
+// Runs the action once from whatever message loop runs 300 ms from now: the
+// wait's, in the tests below. Should a wait not end, a rescue ends every
+// wait then running each 10 s, so that a fault fails the test instead of
+// hanging it.
+class DuringTheWait {
+public:
+    DuringTheWait(TmainForm& form, std::function<void()> action)
+    {
+        form_ = &form;
+        action_ = std::move(action);
+        rescued_ = false;
+        timers_[0] = SetTimer(nullptr, 0, 300, runAction);
+        timers_[1] = SetTimer(nullptr, 0, 10000, rescue);
+    }
+    ~DuringTheWait()
+    {
+        for (UINT_PTR timer : timers_) KillTimer(nullptr, timer);
+        action_ = nullptr;
+    }
+    static bool rescued() { return rescued_; }
+
+private:
+    static void CALLBACK runAction(HWND, UINT, UINT_PTR id, DWORD)
+    {
+        KillTimer(nullptr, id);
+        if (auto action = std::exchange(action_, nullptr)) action();
+    }
+    static void CALLBACK rescue(HWND, UINT, UINT_PTR, DWORD)
+    {
+        rescued_ = true;
+        form_->waitingForUninstall = false;
+    }
+
+    UINT_PTR timers_[2] = {};
+    static inline TmainForm* form_ = nullptr;
+    static inline std::function<void()> action_;
+    static inline bool rescued_ = false;
+};
+
 class ActionsTest : public MainWindowTest {
 protected:
     void seed() override
@@ -308,10 +347,16 @@ TEST_F(ActionsTest, LaunchFailureOffersToRemoveTheEntry)
     EXPECT_EQ(rowOf("Missing uninstaller"), -1);
     EXPECT_EQ(form_->rows().selectedIndex(), -1);
 
-    // The quiet command fails: the file-not-found dialog opens over the
-    // still open confirmation, and both close.
+    // The quiet command fails: the confirmation has closed when the
+    // file-not-found dialog opens.
     shown_.clear();
-    answer_ = [](forms::Form& dialog) { press(dialog, dialog.name() == "confirmQuietForm" ? "buttonYes" : "buttonNo"); };
+    answer_ = [this](forms::Form& dialog) {
+        if (dialog.name() == "fileNotFoundForm") {
+            EXPECT_FALSE(IsWindowVisible(confirmQuiet_->handle()));
+            EXPECT_FALSE(confirmQuiet_->isModal());
+        }
+        press(dialog, dialog.name() == "confirmQuietForm" ? "buttonYes" : "buttonNo");
+    };
     select("Both commands");
     runMenu("menuUninstallQuiet");
     EXPECT_EQ(shown_, (std::vector<std::string>{"confirmQuietForm", "fileNotFoundForm"}));
@@ -353,6 +398,94 @@ TEST_F(ActionsTest, OnlyAMissingProgramOffersRemoval)
         EXPECT_EQ(rowOf(c.row) != -1, c.keyStays) << c.row;
     }
     EXPECT_EQ(errors_.size(), 0u);
+}
+
+TEST_F(ActionsTest, DuringAWaitNothingStartsAgainAndAClickEndsIt)
+{
+    Witnesses witnesses;
+    const std::wstring busy = Witnesses::program() + L" /busy 5000"; // leaves its entry
+    for (const wchar_t* value : {L"UninstallString", L"QuietUninstallString", L"ModifyPath"})
+        setString(entryPath(L"Stays"), value, busy);
+    select("Stays installed");
+    const std::string listStatus = at("statusBar").caption();
+    struct {
+        bool running = false;
+        std::string status;
+        size_t witnesses = 0;
+    } seen;
+    DuringTheWait during(*form_, [&] {
+        seen.running = form_->waitRunning();
+        seen.status = at("statusBar").caption();
+        // Every command that starts a program, again, up to the first that
+        // does; and a refresh.
+        const std::function<void()> attempts[] = {
+            [&] { click("buttonUninstall"); },
+            [&] { click("buttonModify"); },
+            [&] { runMenu("menuUninstall"); },
+            [&] { runMenu("menuUninstallQuiet"); },
+            [&] { runMenu("menuModify"); },
+            [&] { runMenu("menuRefreshList"); },
+            [&] {
+                SetFocus(at("appListBox").handle());
+                key(VK_DELETE);
+            },
+            [&] { key(VK_RETURN); },
+        };
+        for (const auto& attempt : attempts) {
+            attempt();
+            seen.witnesses = witnesses.running().size();
+            if (seen.witnesses != 1) break;
+        }
+        // A click into the main window while it is the active window.
+        PostMessageW(at("statusBar").handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(at("statusBar").handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    });
+    click("buttonUninstall");
+    EXPECT_FALSE(DuringTheWait::rescued());
+    EXPECT_TRUE(seen.running);
+    EXPECT_EQ(seen.status, "Waiting for Stays installed to be uninstalled... (Esc to stop waiting)");
+    EXPECT_EQ(seen.witnesses, 1u);
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_FALSE(form_->waitRunning());
+    EXPECT_EQ(at("statusBar").caption(), listStatus);
+    EXPECT_NE(rowOf("Stays installed"), -1);
+}
+
+TEST_F(ActionsTest, AQuietUninstallWaitsWithItsConfirmationClosedAndEscEndsIt)
+{
+    Witnesses witnesses;
+    setString(entryPath(L"QuietOnly"), L"QuietUninstallString", Witnesses::program() + L" /busy 5000");
+    answer_ = [](forms::Form& dialog) { press(dialog, "buttonYes"); };
+    at("editFilter").setCaption("Q");
+    select("Quiet only");
+    struct {
+        bool dialogVisible = true, mainEnabled = false;
+        std::string status;
+        size_t witnesses = 0;
+    } seen;
+    DuringTheWait during(*form_, [&] {
+        seen.dialogVisible = IsWindowVisible(confirmQuiet_->handle());
+        seen.mainEnabled = IsWindowEnabled(form_->handle());
+        seen.status = at("statusBar").caption();
+        if (!seen.dialogVisible) { // else its second Yes would start a wait inside this one
+            click("buttonUninstall"); // would ask again
+            runMenu("menuUninstallQuiet");
+        }
+        seen.witnesses = witnesses.running().size();
+        // Esc ends the wait, also in the filter box, whose text it leaves alone.
+        PostMessageW(at("editFilter").handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+        PostMessageW(at("editFilter").handle(), WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    });
+    click("buttonUninstall");
+    EXPECT_FALSE(DuringTheWait::rescued());
+    EXPECT_EQ(shown_, (std::vector<std::string>{"confirmQuietForm"}));
+    EXPECT_FALSE(seen.dialogVisible);
+    EXPECT_TRUE(seen.mainEnabled);
+    EXPECT_EQ(seen.status, "Waiting for Quiet only to be uninstalled... (Esc to stop waiting)");
+    EXPECT_EQ(seen.witnesses, 1u);
+    EXPECT_FALSE(form_->waitingForUninstall);
+    EXPECT_EQ(at("editFilter").caption(), "Q");
+    EXPECT_EQ(at("statusBar").caption(), "1 items"); // the list's text again, after the refresh by the key release
 }
 
 TEST_F(ActionsTest, ComingBackToTheMainWindowEndsTheWaitWithoutARebuild)
