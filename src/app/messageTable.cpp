@@ -1,5 +1,7 @@
 #include "app/messageTable.h"
 
+#include <algorithm>
+
 #include "base/textRules.h"
 
 #ifdef _WIN32
@@ -50,6 +52,9 @@ void MessageTable::reset()
         {"restoreUnreadable", "it cannot be read (%REASON%)."},
         {"putBackFailed", "The entry could not be written back: %REASON%"},
         {"backupKept", "What it held before is kept in \"%FILE%\"."},
+        {"statusWaitUninstall", "Waiting for %NAME% to be uninstalled... (Esc to stop waiting)"},
+        {"statusWaitModify", "Waiting for %NAME% to be modified... (Esc to stop waiting)"},
+        {"launchFailed", "Cannot start %PROGRAM%: %ERROR%"},
     };
 }
 
@@ -85,5 +90,36 @@ std::string appListStatusText(const MessageTable& messages, int rowCount, bool h
         text += ' ';
         text += replaceFirst("%COUNT%", std::to_string(unreadableCount), messages.lookup("statusUnreadable"));
     }
+    return text;
+}
+
+std::string waitStatusText(const MessageTable& messages, bool modifying, std::string_view entryName)
+{
+    return replaceFirst("%NAME%", entryName, messages.lookup(modifying ? "statusWaitModify" : "statusWaitUninstall"));
+}
+
+std::string launchFailedText(const MessageTable& messages, std::string_view program, std::string_view reason)
+{
+    // Both placeholders are found in the message itself, so that a program
+    // name holding "%ERROR%" is not taken for one.
+    const std::string pattern = messages.lookup("launchFailed");
+    struct Place {
+        size_t at;
+        std::string_view placeholder, value;
+    };
+    std::vector<Place> places;
+    for (const auto& [placeholder, value] : {std::pair<std::string_view, std::string_view>{"%PROGRAM%", program},
+                                             {"%ERROR%", reason}})
+        if (const auto at = pattern.find(placeholder); at != std::string::npos) places.push_back({at, placeholder, value});
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.at < b.at; });
+    std::string text;
+    size_t from = 0;
+    for (const Place& place : places) {
+        if (place.at < from) continue; // overlapping another placeholder
+        text.append(pattern, from, place.at - from);
+        text.append(place.value);
+        from = place.at + place.placeholder.size();
+    }
+    text.append(pattern, from);
     return text;
 }

@@ -1,6 +1,7 @@
-// The run-time texts that are not captions: status bar counts, the about
-// dialog's version line, the errors of entry changes and the texts of backups
-// and restores, overridable by a language file's "messages".
+// The run-time texts that are not captions: status bar counts and the wait,
+// the about dialog's version line, the launch error, the errors of entry
+// changes and the texts of backups and restores, overridable by a language
+// file's "messages".
 #pragma once
 
 #include <string>
@@ -33,6 +34,14 @@ private:
 // not be read as text when there are any.
 std::string appListStatusText(const MessageTable& messages, int rowCount, bool hotfixesHidden, int hotfixCount,
                               int unreadableCount = 0);
+
+// The status bar text while the program waits for a launched command's
+// entry to go: the entry's name in the uninstall or the modify wording.
+std::string waitStatusText(const MessageTable& messages, bool modifying, std::string_view entryName);
+
+// What the error box says when a command could not be started: the program
+// and the system's reason.
+std::string launchFailedText(const MessageTable& messages, std::string_view program, std::string_view reason);
 
 // Names compared the way the system compares them without regard to case
 // (the user's locale under Windows, ASCII folding elsewhere).

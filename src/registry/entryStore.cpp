@@ -74,6 +74,16 @@ std::string getKeyValue(const EntryId& entry, std::string_view valueName)
     }
 }
 
+bool isExpandableValue(const EntryId& entry, std::string_view valueName)
+{
+    if (!isValidEntry(entry) || !isAddressableKeyName(entry.keyName)) return false;
+    const std::wstring path = valuePath(entry, valueName);
+    RegistryAccessor registry;
+    if (!registry.keyExists(std::wstring_view(path)) || !registry.openKeyReadOnly(std::wstring_view(path)))
+        return false;
+    return registry.getDataType(valueName) == RegDataType::expandString;
+}
+
 void setKeyValue(const EntryId& entry, std::string_view valueName, std::string_view text)
 {
     if (!isValidEntry(entry)) return;

@@ -39,5 +39,8 @@ void setKeyValue(const EntryId& entry, std::string_view valueName, std::string_v
 // product key). Silent when the entry is gone; a refusal raises
 // EntryChangeError and leaves the whole entry in place.
 void removeKey(const EntryId& entry);
+// True when the value is stored as an expandable string (REG_EXPAND_SZ),
+// whose %NAME% references are meant to be expanded before use.
+bool isExpandableValue(const EntryId& entry, std::string_view valueName);
 // True if the entry key exists and grants the existence rights.
 bool testKey(const EntryId& entry);

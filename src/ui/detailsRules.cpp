@@ -22,6 +22,30 @@ IconLocation parseDisplayIcon(std::string_view displayIcon)
     return location;
 }
 
+bool isLocalFilePath(std::string_view path)
+{
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    if (path.size() >= 2 && separator(path[0]) && separator(path[1])) return false;
+    if (path.starts_with("\\??\\") || path.starts_with("/\?\?/")) return false;
+
+    // The name of the last component, before any extension or stream name.
+    std::string_view name = path.substr(path.find_last_of("\\/") + 1);
+    if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2); // "C:NUL"
+    name = name.substr(0, name.find_first_of(".:"));
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    const std::string lower = asciiLower(name);
+    for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$", "clock$"})
+        if (lower == device) return false;
+    if (lower.size() >= 4 && (lower.starts_with("com") || lower.starts_with("lpt"))) {
+        const std::string_view number = std::string_view(lower).substr(3);
+        // A digit, or a superscript one, two or three.
+        if ((number.size() == 1 && number[0] >= '0' && number[0] <= '9') ||
+            number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3")
+            return false;
+    }
+    return true;
+}
+
 std::optional<std::int64_t> kilobytesOf(std::string_view estimatedSize)
 {
     if (const auto number = parseIntegerText(estimatedSize)) return *number;

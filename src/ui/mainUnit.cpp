@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <optional>
+
 #include "base/appError.h"
 #include "base/iniFile.h"
 #include "base/profileText.h"
@@ -242,10 +244,12 @@ void TmainForm::generateAppList(forms::Component*)
     inputs.hideHotfixes = settings.hideHotfixes;
     inputs.filter = component("editFilter").caption();
     const AppListResult result = ::generateAppList(rows_, keyList, inputs);
-    if (result.listed)
-        component("statusBar")
-            .setCaption(appListStatusText(language.messages, rows_.count(), inputs.hideHotfixes, result.hotfixCount,
-                                          result.unreadableCount));
+    if (result.listed) {
+        listStatus_ = appListStatusText(language.messages, rows_.count(), inputs.hideHotfixes, result.hotfixCount,
+                                        result.unreadableCount);
+        // A wait keeps its own text; this one comes back when it ends.
+        if (!waitRunning_) component("statusBar").setCaption(listStatus_);
+    }
     // The selection went with its entry; when that entry is no longer
     // listed, nothing is current any more.
     const int row = rows_.selectedIndex();
@@ -366,6 +370,7 @@ void TmainForm::menuHideHotfixesClick(forms::Component*)
 
 void TmainForm::uninstallClick(forms::Component* sender)
 {
+    if (waitRunning_) return; // one launch at a time
     const std::string uninstall = paneValue(currentKey, "UninstallString");
     if (rows_.selectedIndex() < 0) return;
     requireAddressableEntry();
@@ -385,26 +390,99 @@ void TmainForm::modifyClick(forms::Component* sender)
 
 void TmainForm::appUninstall(forms::Component*, const std::string& valueName)
 {
+    if (waitRunning_) return; // one launch at a time
     waitingForUninstall = true;
     bool keyPresent = testKey(currentKey);
     if (rows_.selectedIndex() < 0) return;
-    const std::string commandLine = getKeyValue(currentKey, valueName);
-    if (launchCommandLine(commandLine) != launchSucceeded) {
+    std::string commandLine = getKeyValue(currentKey, valueName);
+    if (isExpandableValue(currentKey, valueName)) commandLine = expandEnvironment(commandLine);
+    const LaunchResult launched = launchCommandLine(commandLine);
+    switch (launched.next) {
+    case AfterLaunch::wait: break;
+    case AfterLaunch::offerRemoval:
         if (fileNotFoundForm) fileNotFoundForm->showModal();
         return;
+    case AfterLaunch::showError:
+        forms::showError(launchFailedText(language.messages, launched.program,
+                                          systemErrorText(launched.error, launched.program)));
+        return;
+    case AfterLaunch::nothing: // the user declined to let it run
+    case AfterLaunch::startThroughShell: return;
     }
-    // The launched program itself is not watched: its entry's key going away
-    // is the sign that it is done. The windows stay live meanwhile.
-    auto& application = forms::Application::instance();
-    while (waitingForUninstall && keyPresent) {
-        Sleep(125);
-        keyPresent = testKey(currentKey);
-        application.processMessages();
-    }
-    if (!keyPresent) {
+    if (!waitForEntryToGo(keyPresent, valueName == "ModifyPath")) {
         rows_.setSelectedIndex(-1);
         initializeItems();
         generateAppList();
+    }
+}
+
+// The launched program itself is not watched: its entry's key going away is
+// the sign that it is done. The windows stay live meanwhile, and the status
+// bar says what the program waits for. Answers whether the key is still there.
+bool TmainForm::waitForEntryToGo(bool keyPresent, bool modifying)
+{
+    struct WaitScope {
+        TmainForm& form;
+        explicit WaitScope(TmainForm& waiting) : form(waiting) { form.waitRunning_ = true; }
+        ~WaitScope()
+        {
+            form.waitRunning_ = false;
+            if (forms::Component* status = form.findComponent("statusBar")) status->setCaption(form.listStatus_);
+        }
+    } scope(*this);
+    auto& status = component("statusBar");
+    std::optional<EntryId> watched;
+    while (waitingForUninstall && keyPresent) {
+        // The entry watched is the current one, which a new selection changes.
+        if (watched != currentKey) {
+            watched = currentKey;
+            std::string name = paneValue(currentKey, "DisplayName");
+            if (name.empty()) name = keyNameText(currentKey);
+            status.setCaption(waitStatusText(language.messages, modifying, name));
+        }
+        Sleep(125);
+        keyPresent = testKey(currentKey);
+        processWaitMessages();
+    }
+    return keyPresent;
+}
+
+// The pending messages, handled as the application handles them, after a
+// look at each for the user's ways out of the wait: Esc, or a mouse button
+// pressed anywhere over this window (also while it is the active window,
+// which its mouse activation does not report).
+void TmainForm::processWaitMessages()
+{
+    auto& application = forms::Application::instance();
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            waitingForUninstall = false;
+            PostQuitMessage(static_cast<int>(message.wParam)); // for the loop that ends the program
+            return;
+        }
+        if (message.hwnd && GetAncestor(message.hwnd, GA_ROOT) == handle()) {
+            switch (message.message) {
+            case WM_KEYDOWN:
+                if (message.wParam == VK_ESCAPE) {
+                    waitingForUninstall = false;
+                    continue; // Esc ends the wait and nothing else
+                }
+                break;
+            case WM_LBUTTONDOWN:
+            case WM_RBUTTONDOWN:
+            case WM_MBUTTONDOWN:
+            case WM_XBUTTONDOWN:
+            case WM_NCLBUTTONDOWN:
+            case WM_NCRBUTTONDOWN:
+            case WM_NCMBUTTONDOWN:
+            case WM_NCXBUTTONDOWN: waitingForUninstall = false; break;
+            default: break;
+            }
+        }
+        if (application.translate(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
     }
 }
 
@@ -517,11 +595,15 @@ void TmainForm::editFilterKeyUp(forms::Component&, WORD)
 HICON iconFromDisplayIcon(const std::string& displayIcon)
 {
     const IconLocation location = parseDisplayIcon(displayIcon);
+    // A network path or a device is never looked at: no icon.
+    if (!isLocalFilePath(location.path)) return nullptr;
     HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!fileExists(location.path))
         return static_cast<HICON>(LoadImageW(instance, L"NOICON", IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
     const auto index = parseIntegerText(location.indexText);
     if (!index) throw AppError(notAnIntegerMessage(location.indexText));
+    // -1 asks for the number of icons in the file, which is no icon.
+    if (*index == -1) return nullptr;
     HICON icon = ExtractIconW(instance, toWide(location.path).c_str(), static_cast<UINT>(*index));
     // 1 means the file is no icon container at all: no picture either.
     return icon == reinterpret_cast<HICON>(1) ? nullptr : icon;

@@ -56,8 +56,11 @@ public:
     void uninstallClick(forms::Component* sender);
     void modifyClick(forms::Component* sender);
     // Runs the current entry's command stored under valueName and waits until
-    // the entry's key is gone or the user comes back to the main window.
+    // the entry's key is gone or the user stops waiting: a click into the
+    // main window, Esc there, or closing it. Does nothing while a wait runs.
     void appUninstall(forms::Component* sender, const std::string& valueName);
+    // True while appUninstall waits for an entry to go.
+    bool waitRunning() const { return waitRunning_; }
     // Removes the current entry's key and rebuilds the list.
     void appRemoveKey(forms::Component* sender = nullptr);
     void renameClick(forms::Component* sender);
@@ -104,13 +107,19 @@ private:
     void appListBoxContextPopup(forms::Component& sender);
     void editFilterKeyPress(forms::Component& sender, wchar_t& key);
     void editFilterKeyUp(forms::Component& sender, WORD key);
+    bool waitForEntryToGo(bool keyPresent, bool modifying);
+    void processWaitMessages();
 
     ListBoxRows rows_;
+    bool waitRunning_ = false;
+    // The list's status text, shown again when a wait ends.
+    std::string listStatus_;
 };
 
 // The icon that "DisplayIcon" names, or the built-in NOICON picture when its
-// file does not exist. Raises "'%s' is not a valid integer value" for an
-// index that is no integer.
+// file does not exist. No icon for a path that is not looked at (a network
+// path or a device) and for the index -1. Raises "'%s' is not a valid
+// integer value" for an index that is no integer.
 HICON iconFromDisplayIcon(const std::string& displayIcon);
 // "EstimatedSize" in megabytes, with the user's separators; raises the
 // integer error for a text that is no integer.

@@ -28,6 +28,21 @@ TEST(ParseDisplayIcon, SplitsPathAndIndex)
     }
 }
 
+TEST(IsLocalFilePath, NetworkPathsAndDevicesAreNeverLookedAt)
+{
+    for (const char* local : {"C:\\App\\tool.exe", "C:\\App\\tool.ico", "tool.ico", "\\App\\tool.ico",
+                              "C:/App/tool.ico", "C:\\Console\\icon.ico", "C:\\App\\nul-free.ico",
+                              "C:\\App\\COM10.ico", "C:\\App\\COMX.ico", "C:\\CON\\tool.ico", ""})
+        EXPECT_TRUE(isLocalFilePath(local)) << local;
+    for (const char* remote : {"\\\\host\\share\\x.ico", "//host/share/x.ico", "\\/host/x.ico",
+                               "\\\\?\\C:\\App\\tool.ico", "\\\\?\\UNC\\host\\share\\x.ico",
+                               "\\\\.\\PhysicalDrive0", "\\\\.\\pipe\\x", "\\??\\C:\\x.ico",
+                               "CON", "con", "NUL", "nul.ico", "C:\\App\\NUL", "C:\\App\\aux.exe", "PRN",
+                               "COM1", "com9.ico", "LPT1", "lpt3.dll", "C:NUL", "CON:", "NUL .ico", "CONIN$",
+                               "conout$", "COM\xC2\xB9"})
+        EXPECT_FALSE(isLocalFilePath(remote)) << remote;
+}
+
 TEST(IntegerText, AcceptsWhatTheSizeAndIndexMayHold)
 {
     EXPECT_EQ(parseIntegerText(" 3"), 3);

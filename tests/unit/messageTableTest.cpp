@@ -20,7 +20,7 @@ TEST(ReplaceFirst, AbsentPatternLeavesTheSourceWhole)
 
 // The status texts and the version line come first, then the texts of
 // backups and restores.
-constexpr size_t builtInMessages = 25;
+constexpr size_t builtInMessages = 28;
 
 TEST(MessageTable, StartsAndResetsToTheDefaults)
 {
@@ -33,6 +33,9 @@ TEST(MessageTable, StartsAndResetsToTheDefaults)
     EXPECT_EQ(table.lookup("statusHotfixes"), "(with %COUNT% hotfixes)");
     EXPECT_EQ(table.lookup("version"), "version %VERSION%");
     EXPECT_EQ(table.lookup("entryRemoveRefused"), "The entry could not be removed: %REASON%");
+    EXPECT_EQ(table.lookup("statusWaitUninstall"), "Waiting for %NAME% to be uninstalled... (Esc to stop waiting)");
+    EXPECT_EQ(table.lookup("statusWaitModify"), "Waiting for %NAME% to be modified... (Esc to stop waiting)");
+    EXPECT_EQ(table.lookup("launchFailed"), "Cannot start %PROGRAM%: %ERROR%");
     EXPECT_EQ(table.lookup("nothing"), "");
     EXPECT_EQ(appListStatusText(table, 3, true, 0, 2), "3 items - 2 with unreadable values");
     EXPECT_EQ(appListStatusText(table, 3, false, 1, 0), "3 items (with 1 hotfixes)");
@@ -60,4 +63,22 @@ TEST(MessageTable, NamesCompareWithoutCase)
     table.set("other", "x");
     ASSERT_EQ(table.entries().size(), builtInMessages + 1);
     EXPECT_EQ(table.entries()[builtInMessages].first, "other");
+}
+TEST(MessageTable, WaitAndLaunchTextsTakeTheirPlaceholders)
+{
+    MessageTable table;
+    EXPECT_EQ(waitStatusText(table, false, "Contoso Studio"),
+              "Waiting for Contoso Studio to be uninstalled... (Esc to stop waiting)");
+    EXPECT_EQ(waitStatusText(table, true, "Contoso Studio"),
+              "Waiting for Contoso Studio to be modified... (Esc to stop waiting)");
+    EXPECT_EQ(launchFailedText(table, "C:\\App\\un.exe", "Access denied."),
+              "Cannot start C:\\App\\un.exe: Access denied.");
+
+    // A translation may order the placeholders its own way, or leave one out.
+    table.set("launchFailed", "%ERROR% (%PROGRAM%)");
+    table.set("statusWaitModify", "Modification en cours...");
+    EXPECT_EQ(launchFailedText(table, "un.exe", "Refus."), "Refus. (un.exe)");
+    EXPECT_EQ(waitStatusText(table, true, "Contoso"), "Modification en cours...");
+    // A name that holds a placeholder is not replaced again.
+    EXPECT_EQ(launchFailedText(MessageTable(), "%ERROR%.exe", "Bad"), "Cannot start %ERROR%.exe: Bad");
 }

@@ -2,21 +2,27 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <chrono>
 #include <functional>
 #include <thread>
 
+#include "app/messageTable.h"
 #include "ui/dialogs/confirmQuietUnit.h"
 #include "ui/dialogs/confirmRemoveUnit.h"
 #include "ui/dialogs/editKeyUnit.h"
 #include "ui/dialogs/fileNotFoundUnit.h"
 #include "actions/launcher.h"
+#include "testFiles.h"
 #include "testMainWindow.h"
 #include "testPauses.h"
 #include "testWait.h"
 
 using namespace testmain;
 using testpause::PauseCounter;
+using testfiles::readBytes;
+using testfiles::TempFolder;
 
 namespace {
 
@@ -28,6 +34,113 @@ std::wstring removesItself(const std::wstring& keyName)
 }
 const std::wstring leavesTheEntry = L"C:\\windows\\system32\\cmd.exe /c exit 0";
 const std::wstring missingProgram = L"C:\\Program Files\\Missing Demo\\uninstall.exe /S";
+
+// The stand-in uninstaller, which notes every start in a log of the test's
+// own; the witnesses still running are ended with the test.
+class Witnesses {
+public:
+    Witnesses() : folder_("witness")
+    {
+        SetEnvironmentVariableW(L"VARNOLET_WITNESS_LOG", wide(log()).c_str());
+    }
+    ~Witnesses()
+    {
+        for (DWORD id : running())
+            if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+                TerminateProcess(process, 0);
+                WaitForSingleObject(process, 10000);
+                CloseHandle(process);
+            }
+        SetEnvironmentVariableW(L"VARNOLET_WITNESS_LOG", nullptr);
+    }
+    static std::wstring program()
+    {
+        std::wstring path = L"Z:" + wide(VARNOLET_WITNESS);
+        for (auto& c : path)
+            if (c == L'/') c = L'\\';
+        return path;
+    }
+    std::string log() const { return folder_.pathOf("starts.log"); }
+    const TempFolder& folder() const { return folder_; }
+    // The programs that the witnesses were started as, one a start.
+    std::vector<std::string> started() const
+    {
+        std::vector<std::string> paths;
+        const std::string text = readBytes(log());
+        if (text == "<missing>") return paths;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find("\r\n", at);
+            const std::string line = text.substr(at, end - at);
+            paths.push_back(line.substr(0, line.find('\t')));
+            if (end == std::string::npos) break;
+            at = end + 2;
+        }
+        return paths;
+    }
+    // Process ids of the witnesses running now, whatever their file is called.
+    std::vector<DWORD> running() const
+    {
+        std::vector<DWORD> ids;
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+            if (_wcsicmp(entry.szExeFile, L"launch_witness.exe") == 0 || _wcsicmp(entry.szExeFile, L"uninstall.exe") == 0 ||
+                _wcsicmp(entry.szExeFile, L"App.exe") == 0)
+                ids.push_back(entry.th32ProcessID);
+        CloseHandle(snapshot);
+        return ids;
+    }
+    // Waits up to 30 s for the log to hold that many starts.
+    bool waitForStarts(size_t count) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (started().size() < count && std::chrono::steady_clock::now() < deadline) Sleep(20);
+        return started().size() >= count;
+    }
+
+private:
+    TempFolder folder_;
+};
+
+// Runs the action once from whatever message loop runs 300 ms from now: the
+// wait's, in the tests below. Should a wait not end, a rescue ends every
+// wait then running each 10 s, so that a fault fails the test instead of
+// hanging it.
+class DuringTheWait {
+public:
+    DuringTheWait(TmainForm& form, std::function<void()> action)
+    {
+        form_ = &form;
+        action_ = std::move(action);
+        rescued_ = false;
+        timers_[0] = SetTimer(nullptr, 0, 300, runAction);
+        timers_[1] = SetTimer(nullptr, 0, 10000, rescue);
+    }
+    ~DuringTheWait()
+    {
+        for (UINT_PTR timer : timers_) KillTimer(nullptr, timer);
+        action_ = nullptr;
+    }
+    static bool rescued() { return rescued_; }
+
+private:
+    static void CALLBACK runAction(HWND, UINT, UINT_PTR id, DWORD)
+    {
+        KillTimer(nullptr, id);
+        if (auto action = std::exchange(action_, nullptr)) action();
+    }
+    static void CALLBACK rescue(HWND, UINT, UINT_PTR, DWORD)
+    {
+        rescued_ = true;
+        form_->waitingForUninstall = false;
+    }
+
+    UINT_PTR timers_[2] = {};
+    static inline TmainForm* form_ = nullptr;
+    static inline std::function<void()> action_;
+    static inline bool rescued_ = false;
+};
 
 class ActionsTest : public MainWindowTest {
 protected:
@@ -89,14 +202,81 @@ protected:
 
 } // namespace
 
-TEST(Launcher, AnswersThirtyThreeOnlyForAStartedProgram)
+TEST(Launcher, TellsAMissingProgramFromOtherFailures)
 {
-    EXPECT_EQ(launchCommandLine("C:\\windows\\system32\\reg.exe query HKLM\\SOFTWARE\\Wine"), 33);
-    // An unquoted path with blanks is found piece by piece.
-    EXPECT_EQ(launchCommandLine("C:\\windows\\system32\\cmd.exe /c exit"), 33);
-    EXPECT_NE(launchCommandLine("C:\\Program Files\\Missing Demo\\uninstall.exe /S"), 33);
-    EXPECT_NE(launchCommandLine(""), 33);
-    EXPECT_NE(launchCommandLine("C:\\windows\\win.ini"), 33);
+    const struct {
+        const char* commandLine;
+        AfterLaunch next;
+        std::uint32_t error;
+        const char* program;
+    } cases[] = {
+        {"C:\\windows\\system32\\reg.exe query HKLM\\SOFTWARE\\Wine", AfterLaunch::wait, 0,
+         "C:\\windows\\system32\\reg.exe"},
+        {"C:\\windows\\system32\\cmd.exe /c exit", AfterLaunch::wait, 0, "C:\\windows\\system32\\cmd.exe"},
+        {"\"C:\\windows\\system32\\cmd.exe\" /c exit", AfterLaunch::wait, 0, "C:\\windows\\system32\\cmd.exe"},
+        {"C:\\windows\\system32\\cmd /c exit", AfterLaunch::wait, 0, "C:\\windows\\system32\\cmd.exe"},
+        {"C:\\Program Files\\Missing Demo\\uninstall.exe /S", AfterLaunch::offerRemoval, 2, "C:\\Program"},
+        {"\"C:\\Program Files\\Missing Demo\\uninstall.exe\" /S", AfterLaunch::offerRemoval, 2,
+         "C:\\Program Files\\Missing Demo\\uninstall.exe"},
+        {"", AfterLaunch::offerRemoval, 2, ""},
+        {"C:\\windows\\win.ini", AfterLaunch::showError, ERROR_BAD_EXE_FORMAT, "C:\\windows\\win.ini"},
+    };
+    for (const auto& c : cases) {
+        const LaunchResult result = launchCommandLine(c.commandLine);
+        EXPECT_EQ(result.next, c.next) << c.commandLine;
+        if (c.next != AfterLaunch::wait) {
+            EXPECT_EQ(result.error, c.error) << c.commandLine;
+        }
+        EXPECT_EQ(result.program, c.program) << c.commandLine;
+    }
+    // The system's own words, with the program in place of its "%1".
+    const std::string text = systemErrorText(ERROR_BAD_EXE_FORMAT, "C:\\windows\\win.ini");
+    EXPECT_NE(text.find("C:\\windows\\win.ini"), std::string::npos) << text;
+    EXPECT_EQ(text.find("%1"), std::string::npos) << text;
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_FALSE(systemErrorText(ERROR_ACCESS_DENIED, "x").empty());
+}
+
+TEST(Launcher, ExpandsEnvironmentReferences)
+{
+    EXPECT_EQ(expandEnvironment("%SystemRoot%\\system32\\reg.exe /?"), "C:\\windows\\system32\\reg.exe /?");
+    EXPECT_EQ(expandEnvironment("%NoSuchVariable%\\un.exe"), "%NoSuchVariable%\\un.exe");
+    EXPECT_EQ(expandEnvironment(""), "");
+    // Longer than the text it came from, and outside the ANSI code page.
+    SetEnvironmentVariableW(L"VARNOLET_LONG", std::wstring(600, L'\u00E9').c_str());
+    std::string accented;
+    for (int i = 0; i < 600; ++i) accented += "\xC3\xA9";
+    EXPECT_EQ(expandEnvironment("%VARNOLET_LONG%!"), accented + "!");
+    SetEnvironmentVariableW(L"VARNOLET_LONG", nullptr);
+}
+
+TEST(Launcher, ReturnsAtOnceWhileTheProgramStartsUp)
+{
+    Witnesses witnesses;
+    // The witness never reads its messages: its start-up never ends.
+    const auto started = std::chrono::steady_clock::now();
+    const LaunchResult result = launchCommandLine(toUtf8(Witnesses::program()) + " /busy 20000");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(result.next, AfterLaunch::wait);
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_TRUE(witnesses.waitForStarts(1));
+}
+
+TEST(Launcher, AnUnquotedPathWithBlanksRunsTheLongestExistingReading)
+{
+    Witnesses witnesses;
+    const std::string root = witnesses.folder().pathOf("Launch Test\\");
+    CreateDirectoryW(wide(root).c_str(), nullptr);
+    CreateDirectoryW(wide(root + "App Folder").c_str(), nullptr);
+    const std::string genuine = root + "App Folder\\uninstall.exe", planted = root + "App.exe";
+    ASSERT_TRUE(CopyFileW(Witnesses::program().c_str(), wide(genuine).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(Witnesses::program().c_str(), wide(planted).c_str(), FALSE));
+
+    // As written, and without the ".exe" that the system puts after a name without one.
+    for (const std::string& commandLine : {genuine + " /busy 0", root + "App Folder\\uninstall /busy 0"})
+        EXPECT_EQ(launchCommandLine(commandLine).next, AfterLaunch::wait) << commandLine;
+    ASSERT_TRUE(witnesses.waitForStarts(2));
+    EXPECT_EQ(witnesses.started(), (std::vector<std::string>{genuine, genuine}));
 }
 
 TEST_F(ActionsTest, UninstallRoutesBySenderAndCommand)
@@ -170,15 +350,145 @@ TEST_F(ActionsTest, LaunchFailureOffersToRemoveTheEntry)
     EXPECT_EQ(rowOf("Missing uninstaller"), -1);
     EXPECT_EQ(form_->rows().selectedIndex(), -1);
 
-    // The quiet command fails: the file-not-found dialog opens over the
-    // still open confirmation, and both close.
+    // The quiet command fails: the confirmation has closed when the
+    // file-not-found dialog opens.
     shown_.clear();
-    answer_ = [](forms::Form& dialog) { press(dialog, dialog.name() == "confirmQuietForm" ? "buttonYes" : "buttonNo"); };
+    answer_ = [this](forms::Form& dialog) {
+        if (dialog.name() == "fileNotFoundForm") {
+            EXPECT_FALSE(IsWindowVisible(confirmQuiet_->handle()));
+            EXPECT_FALSE(confirmQuiet_->isModal());
+        }
+        press(dialog, dialog.name() == "confirmQuietForm" ? "buttonYes" : "buttonNo");
+    };
     select("Both commands");
     runMenu("menuUninstallQuiet");
     EXPECT_EQ(shown_, (std::vector<std::string>{"confirmQuietForm", "fileNotFoundForm"}));
     EXPECT_FALSE(IsWindowVisible(confirmQuiet_->handle()));
     EXPECT_FALSE(IsWindowVisible(fileNotFound_->handle()));
+}
+
+TEST_F(ActionsTest, OnlyAMissingProgramOffersRemoval)
+{
+    setString(entryPath(L"Stays"), L"UninstallString", L"C:\\windows\\win.ini"); // there, but no program
+    setString(entryPath(L"Expand"), L"UninstallString",
+              L"%SystemRoot%\\system32\\reg.exe delete \"" + uninstallRegPath + L"Expand\" /f", REG_EXPAND_SZ);
+    addEntry(L"ExpandMissing", L"Expanded but missing", L"");
+    setString(entryPath(L"ExpandMissing"), L"UninstallString", L"%SystemRoot%\\no such folder\\un.exe", REG_EXPAND_SZ);
+    form_->generateAppList();
+    const std::string notAProgram = "C:\\windows\\win.ini";
+    const struct {
+        const char* row;
+        const wchar_t* key;
+        std::vector<std::string> dialogs;
+        std::vector<std::string> errors;
+        bool keyStays;
+    } cases[] = {
+        {"Stays installed", L"Stays", {}, {forms::errorBoxText(launchFailedText(MessageTable(), notAProgram,
+                                                                 systemErrorText(ERROR_BAD_EXE_FORMAT, notAProgram)))}, true},
+        {"Missing uninstaller", L"Missing", {"fileNotFoundForm"}, {}, true},
+        // Stored as an expandable string: started once expanded.
+        {"Expanded command", L"Expand", {}, {}, false},
+        {"Expanded but missing", L"ExpandMissing", {"fileNotFoundForm"}, {}, true},
+    };
+    for (const auto& c : cases) {
+        shown_.clear();
+        errors_.clear();
+        select(c.row);
+        click("buttonUninstall"); // No, when asked to remove the entry
+        EXPECT_EQ(shown_, c.dialogs) << c.row;
+        EXPECT_EQ(errors_, c.errors) << c.row;
+        EXPECT_EQ(keyExists(entryPath(c.key)), c.keyStays) << c.row;
+        EXPECT_EQ(rowOf(c.row) != -1, c.keyStays) << c.row;
+    }
+    EXPECT_EQ(errors_.size(), 0u);
+}
+
+TEST_F(ActionsTest, DuringAWaitNothingStartsAgainAndAClickEndsIt)
+{
+    Witnesses witnesses;
+    const std::wstring busy = Witnesses::program() + L" /busy 5000"; // leaves its entry
+    for (const wchar_t* value : {L"UninstallString", L"QuietUninstallString", L"ModifyPath"})
+        setString(entryPath(L"Stays"), value, busy);
+    select("Stays installed");
+    const std::string listStatus = at("statusBar").caption();
+    struct {
+        bool running = false;
+        std::string status;
+        size_t witnesses = 0;
+    } seen;
+    DuringTheWait during(*form_, [&] {
+        seen.running = form_->waitRunning();
+        seen.status = at("statusBar").caption();
+        // Every command that starts a program, again, up to the first that
+        // does; and a refresh.
+        const std::function<void()> attempts[] = {
+            [&] { click("buttonUninstall"); },
+            [&] { click("buttonModify"); },
+            [&] { runMenu("menuUninstall"); },
+            [&] { runMenu("menuUninstallQuiet"); },
+            [&] { runMenu("menuModify"); },
+            [&] { runMenu("menuRefreshList"); },
+            [&] {
+                SetFocus(at("appListBox").handle());
+                key(VK_DELETE);
+            },
+            [&] { key(VK_RETURN); },
+        };
+        for (const auto& attempt : attempts) {
+            attempt();
+            seen.witnesses = witnesses.running().size();
+            if (seen.witnesses != 1) break;
+        }
+        // A click into the main window while it is the active window.
+        PostMessageW(at("statusBar").handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(at("statusBar").handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    });
+    click("buttonUninstall");
+    EXPECT_FALSE(DuringTheWait::rescued());
+    EXPECT_TRUE(seen.running);
+    EXPECT_EQ(seen.status, "Waiting for Stays installed to be uninstalled... (Esc to stop waiting)");
+    EXPECT_EQ(seen.witnesses, 1u);
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_FALSE(form_->waitRunning());
+    EXPECT_EQ(at("statusBar").caption(), listStatus);
+    EXPECT_NE(rowOf("Stays installed"), -1);
+}
+
+TEST_F(ActionsTest, AQuietUninstallWaitsWithItsConfirmationClosedAndEscEndsIt)
+{
+    Witnesses witnesses;
+    setString(entryPath(L"QuietOnly"), L"QuietUninstallString", Witnesses::program() + L" /busy 5000");
+    answer_ = [](forms::Form& dialog) { press(dialog, "buttonYes"); };
+    at("editFilter").setCaption("Q");
+    select("Quiet only");
+    struct {
+        bool dialogVisible = true, mainEnabled = false;
+        std::string status;
+        size_t witnesses = 0;
+    } seen;
+    DuringTheWait during(*form_, [&] {
+        seen.dialogVisible = IsWindowVisible(confirmQuiet_->handle());
+        seen.mainEnabled = IsWindowEnabled(form_->handle());
+        seen.status = at("statusBar").caption();
+        if (!seen.dialogVisible) { // else its second Yes would start a wait inside this one
+            click("buttonUninstall"); // would ask again
+            runMenu("menuUninstallQuiet");
+        }
+        seen.witnesses = witnesses.running().size();
+        // Esc ends the wait, also in the filter box, whose text it leaves alone.
+        PostMessageW(at("editFilter").handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+        PostMessageW(at("editFilter").handle(), WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    });
+    click("buttonUninstall");
+    EXPECT_FALSE(DuringTheWait::rescued());
+    EXPECT_EQ(shown_, (std::vector<std::string>{"confirmQuietForm"}));
+    EXPECT_FALSE(seen.dialogVisible);
+    EXPECT_TRUE(seen.mainEnabled);
+    EXPECT_EQ(seen.status, "Waiting for Quiet only to be uninstalled... (Esc to stop waiting)");
+    EXPECT_EQ(seen.witnesses, 1u);
+    EXPECT_FALSE(form_->waitingForUninstall);
+    EXPECT_EQ(at("editFilter").caption(), "Q");
+    EXPECT_EQ(at("statusBar").caption(), "1 items"); // the list's text again, after the refresh by the key release
 }
 
 TEST_F(ActionsTest, ComingBackToTheMainWindowEndsTheWaitWithoutARebuild)

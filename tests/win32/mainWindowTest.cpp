@@ -190,6 +190,34 @@ TEST_F(MainWindowTest, BadDetailValuesLeaveOnlyTheirOwnFieldEmpty)
     EXPECT_TRUE(IsWindow(form_->handle())); // the program goes on
 }
 
+TEST_F(MainWindowTest, NoIconFromNetworkPathsDevicesOrTheIconCount)
+{
+    const struct {
+        const wchar_t* displayIcon;
+        bool icon;
+    } cases[] = {
+        {L"C:\\windows\\system32\\shell32.dll,3", true},
+        {L"C:\\windows\\missing.ico", true}, // the NOICON picture
+        // Never looked at: no picture, and no error for the index.
+        {L"\\\\host\\share\\x.ico", false},
+        {L"\"\\\\host\\share\\x.exe\",x", false},
+        {L"\\\\?\\C:\\windows\\system32\\shell32.dll,3", false},
+        {L"\\\\.\\PhysicalDrive0,0", false},
+        {L"NUL", false},
+        {L"C:\\windows\\COM1.ico", false},
+        // -1 asks for the number of icons, which is no icon.
+        {L"C:\\windows\\system32\\shell32.dll,-1", false},
+    };
+    for (const auto& c : cases) {
+        setString(entryPath(L"Falcon"), L"DisplayIcon", c.displayIcon);
+        select("Contoso Studio");
+        select("Falcon Tools");
+        const std::string text(c.displayIcon, c.displayIcon + wcslen(c.displayIcon));
+        EXPECT_EQ(at("appIcon").icon() != nullptr, c.icon) << text;
+        EXPECT_TRUE(errors_.empty()) << text;
+    }
+}
+
 TEST_F(MainWindowTest, FilterKeysEscapeAndOrdinaryKeys)
 {
     SetFocus(at("editFilter").handle());

@@ -50,10 +50,16 @@ void YesNoDialog::formShow()
     no.setBounds(yesLeft + yesWidth + 8, noRect.top, yesWidth, noRect.bottom - noRect.top);
 }
 
+// The dialog is gone before its action runs: an action that waits (the
+// quiet uninstall) leaves the main window enabled and in front, where the
+// user can end the wait, and a second Yes cannot start it again.
 void YesNoDialog::buttonYesClick(forms::Component& sender)
 {
+    close(); // the modal showing ends once this handler returns
+    EnableWindow(mainForm_.handle(), TRUE);
+    hide();
+    if (IsWindowVisible(mainForm_.handle())) SetActiveWindow(mainForm_.handle());
     if (yesAction) yesAction(sender);
-    close();
 }
 
 void YesNoDialog::buttonNoClick(forms::Component&)
