@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <climits>
+
 #include "base/appError.h"
 #include "base/iniFile.h"
 #include "base/profileText.h"
@@ -284,7 +286,7 @@ void TmainForm::appListBoxClick(forms::Component*)
         publisherLabel.onClick = nullptr;
     }
     component("labelAppSizeValue").setCaption(present(estimatedSize) ? estimatedSizeText(estimatedSize) : "");
-    component("appIcon").setIcon(iconFromDisplayIcon(displayIcon));
+    component("appIcon").showIcon([displayIcon](int width, int) { return iconFromDisplayIcon(displayIcon, width); });
 }
 
 void TmainForm::labelAppPublisherValueClick(forms::Component*)
@@ -433,17 +435,22 @@ void TmainForm::editFilterKeyUp(forms::Component&, WORD)
     generateAppList();
 }
 
-HICON iconFromDisplayIcon(const std::string& displayIcon)
+HICON iconFromDisplayIcon(const std::string& displayIcon, int size)
 {
     const IconLocation location = parseDisplayIcon(displayIcon);
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    if (!fileExists(location.path))
-        return static_cast<HICON>(LoadImageW(instance, L"NOICON", IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+    if (!fileExists(location.path)) return forms::loadIcon(L"NOICON", size, size);
     const auto index = parseIntegerText(location.indexText);
     if (!index) throw AppError(notAnIntegerMessage(location.indexText));
-    HICON icon = ExtractIconW(instance, toWide(location.path).c_str(), static_cast<UINT>(*index));
-    // 1 means the file is no icon container at all: no picture either.
-    return icon == reinterpret_cast<HICON>(1) ? nullptr : icon;
+    // Index -1 asks the shell for the number of icons in the file, which is
+    // no picture. Others are taken as the shell's icon extraction takes them
+    // (a negative one is a resource number), at the size asked for.
+    if (*index == -1) return nullptr;
+    HICON icon = nullptr;
+    const UINT found =
+        PrivateExtractIconsW(toWide(location.path).c_str(), *index, size, size, &icon, nullptr, 1, LR_DEFAULTCOLOR);
+    // 0: no icon there; all bits set: the file is no icon container at all.
+    if (found == 0 || found == UINT_MAX) return nullptr;
+    return icon;
 }
 
 std::string estimatedSizeText(const std::string& estimatedSize)

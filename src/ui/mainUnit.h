@@ -77,9 +77,9 @@ private:
 };
 
 // The icon that "DisplayIcon" names, or the built-in NOICON picture when its
-// file does not exist. Raises "'%s' is not a valid integer value" for an
-// index that is no integer.
-HICON iconFromDisplayIcon(const std::string& displayIcon);
+// file does not exist, drawn at size x size pixels. Raises "'%s' is not a
+// valid integer value" for an index that is no integer.
+HICON iconFromDisplayIcon(const std::string& displayIcon, int size = 32);
 // "EstimatedSize" in megabytes, with the user's separators; raises the
 // integer error for a text that is no integer.
 std::string estimatedSizeText(const std::string& estimatedSize);
