@@ -151,7 +151,7 @@ Form::Form(FormDef def, HWND owner) : def_(std::move(def))
     createComponents();
 
     // The designed client size, with the menu bar if there is one.
-    const RECT frame = outerRectForClient(scaled(def_.clientWidth), scaled(def_.clientHeight));
+    const RECT frame = outerRectForClient(scaled(def_.clientWidth), scaled(def_.clientHeight), dpi_);
     SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT client;
@@ -192,12 +192,25 @@ RECT Form::scaledDesign(const Component& component) const
             MulDiv(design.bottom, to, from)};
 }
 
-RECT Form::outerRectForClient(int clientWidth, int clientHeight) const
+RECT Form::outerRectForClient(int clientWidth, int clientHeight, UINT dpi) const
 {
     RECT frame{0, 0, clientWidth, clientHeight};
     adjustWindowRect(frame, static_cast<DWORD>(GetWindowLongW(handle_, GWL_STYLE)), GetMenu(handle_) != nullptr,
-                     static_cast<DWORD>(GetWindowLongW(handle_, GWL_EXSTYLE)), dpi_);
+                     static_cast<DWORD>(GetWindowLongW(handle_, GWL_EXSTYLE)), dpi);
     return frame;
+}
+
+// The design's smallest size is an outer size: the frame of 96 dpi around a
+// client area. The client area is scaled; the frame is the one of the
+// window's DPI, which does not grow in proportion.
+SIZE Form::minimumSize() const
+{
+    const RECT frame96 = outerRectForClient(0, 0, 96), frame = outerRectForClient(0, 0, dpi_);
+    const auto scaledWithFrame = [&](int designed, LONG frame96Size, LONG frameSize) {
+        return designed > 0 ? static_cast<LONG>(scaled(designed - frame96Size)) + frameSize : 0;
+    };
+    return {scaledWithFrame(def_.minWidth, frame96.right - frame96.left, frame.right - frame.left),
+            scaledWithFrame(def_.minHeight, frame96.bottom - frame96.top, frame.bottom - frame.top)};
 }
 
 // A control's font: the status bar has the system's, the others Tahoma at 8

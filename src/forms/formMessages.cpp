@@ -247,8 +247,9 @@ FormMessages::Result FormMessages::setCursor(Form& form, WPARAM wParam, LPARAM)
 FormMessages::Result FormMessages::minMaxInfo(Form& form, WPARAM, LPARAM lParam)
 {
     auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-    if (form.def_.minWidth > 0) info->ptMinTrackSize.x = form.scaled(form.def_.minWidth);
-    if (form.def_.minHeight > 0) info->ptMinTrackSize.y = form.scaled(form.def_.minHeight);
+    const SIZE minimum = form.minimumSize();
+    if (minimum.cx > 0) info->ptMinTrackSize.x = minimum.cx;
+    if (minimum.cy > 0) info->ptMinTrackSize.y = minimum.cy;
     return 0;
 }
 

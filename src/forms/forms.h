@@ -312,7 +312,9 @@ private:
     // Moves to another DPI: fonts, row heights, pictures, the given outer
     // rectangle and the layout.
     void changeDpi(UINT dpi, const RECT& outer);
-    RECT outerRectForClient(int clientWidth, int clientHeight) const;
+    RECT outerRectForClient(int clientWidth, int clientHeight, UINT dpi) const;
+    // The smallest outer size the user can give the window at its DPI.
+    SIZE minimumSize() const;
     void click(Component& component);
     void click(Component& component, const Handler& handler);
     bool runShortcut(WORD key, Component* focused);

@@ -59,6 +59,20 @@ HFONT fontOf(HWND control)
     return reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
 }
 
+// The frame the system gives the window at that DPI, where it can tell.
+SIZE frameAt(HWND window, UINT dpi)
+{
+    using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    const auto adjust = reinterpret_cast<AdjustForDpi>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    RECT rect{0, 0, 0, 0};
+    const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
+    if (!adjust || !adjust(&rect, style, GetMenu(window) != nullptr, exStyle, dpi))
+        AdjustWindowRectEx(&rect, style, GetMenu(window) != nullptr, exStyle);
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
 // The sample window with a minimum size, an owner-drawn list and a hint.
 forms::FormDef dpiSampleDef()
 {
@@ -125,6 +139,7 @@ TEST_F(FormsDpiTest, AnotherDpiScalesTheDesignAndComingBackRestoresEveryPixel)
     EXPECT_EQ(client.bottom, at(300, start));
     const LONG listRowBefore = static_cast<LONG>(SendMessageW(component("appListBox").handle(), LB_GETITEMHEIGHT, 0, 0));
     const LONG statusFontBefore = fontHeight(fontOf(component("statusBar").handle()));
+    const SIZE frame96 = frameAt(form_->handle(), 96);
 
     for (const UINT dpi : {192u, 144u, 120u}) {
         SCOPED_TRACE("at " + std::to_string(dpi) + " dpi");
@@ -171,11 +186,15 @@ TEST_F(FormsDpiTest, AnotherDpiScalesTheDesignAndComingBackRestoresEveryPixel)
         EXPECT_GE(row, at(13, dpi));
         EXPECT_GE(row, lineHeight(fontOf(list)));
 
-        // The smallest size the user can drag the window to.
+        // The smallest size the user can drag the window to: the client area
+        // inside the designed smallest size at 96 dpi, scaled, and the frame
+        // the system gives a window at that DPI (it does not grow in
+        // proportion).
         MINMAXINFO limits{};
         SendMessageW(form_->handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-        EXPECT_EQ(limits.ptMinTrackSize.x, at(300, dpi));
-        EXPECT_EQ(limits.ptMinTrackSize.y, at(200, dpi));
+        const SIZE frame = frameAt(form_->handle(), dpi);
+        EXPECT_EQ(limits.ptMinTrackSize.x, at(300 - frame96.cx, dpi) + frame.cx);
+        EXPECT_EQ(limits.ptMinTrackSize.y, at(200 - frame96.cy, dpi) + frame.cy);
 
         // The tooltip: its font and how wide it grows.
         HWND tip = form_->tooltip();
