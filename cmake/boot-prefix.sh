@@ -6,7 +6,7 @@
 set -e
 # shellcheck source-path=SCRIPTDIR source=../scripts/lib/wine-env.sh
 . "$(dirname "$0")/../scripts/lib/wine-env.sh"
-"$WINE64" wineboot --init
+wine_boot
 "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 # Debian's Wine does not load the fonts of fonts-wine by itself (Tahoma,
 # Marlett for the caption buttons); linked into the prefix, they load.
@@ -14,4 +14,6 @@ prefix="${WINEPREFIX:-$HOME/.wine}"
 for font in /usr/share/wine/fonts/*.ttf; do
   [ -f "$font" ] && ln -sf "$font" "$prefix/drive_c/windows/Fonts/"
 done
+# The settings on disk, and no process of the prefix left running.
+"$WINESERVER" -w
 exit 0

@@ -11,6 +11,13 @@ WINESERVER="${WINESERVER:-$(dirname "$WINE64")/wineserver}"
 # No debug channels, and no offer to install Mono or Gecko on a new prefix.
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
+# Boots (or brings up to date) $WINEPREFIX and waits until the boot is done:
+# it goes on in the background (where a 32-bit Wine is installed, its side of
+# the prefix too, which can take minutes) until the prefix's server exits.
+wine_boot() {
+  "$WINE64" wineboot --init && "$WINESERVER" -w
+}
+
 # Ends the prefix's wineserver when its programs have exited, waiting at most
 # $1 seconds (10 unless told) before killing it.
 wine_stop_server() {

@@ -99,7 +99,8 @@ void ProgramTest::TearDown()
     for (auto& process : processes_) {
         // A program left running would answer for the next test's.
         if (!waitForExit(process.hProcess, "the program to end after WM_CLOSE")) {
-            ADD_FAILURE() << "the program (process " << process.dwProcessId << ") did not end by the deadline; ended by force";
+            ADD_FAILURE() << "the program (process " << process.dwProcessId
+                          << ") did not end by the deadline; ended by force";
             TerminateProcess(process.hProcess, 1);
             WaitForSingleObject(process.hProcess, static_cast<DWORD>(deadline.count()));
         }
