@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <optional>
+#include <climits>
 
 #include "base/appError.h"
 #include "base/iniFile.h"
@@ -344,13 +345,13 @@ void TmainForm::appListBoxClick(forms::Component*)
     std::string sizeText = estimatedSize;
     if (kilobytesOf(estimatedSize)) sizeText = estimatedSizeText(estimatedSize);
     component("labelAppSizeValue").setCaption(sizeText);
-    HICON icon = nullptr;
-    try {
-        icon = iconFromDisplayIcon(displayIcon);
-    } catch (const AppError&) {
-        icon = iconFromDisplayIcon({});
-    }
-    component("appIcon").setIcon(icon);
+    component("appIcon").showIcon([displayIcon](int width, int) {
+        try {
+            return iconFromDisplayIcon(displayIcon, width);
+        } catch (const AppError&) {
+            return iconFromDisplayIcon({}, width);
+        }
+    });
 }
 
 void TmainForm::labelAppPublisherValueClick(forms::Component*)
@@ -592,21 +593,24 @@ void TmainForm::editFilterKeyUp(forms::Component&, WORD)
     generateAppList();
 }
 
-HICON iconFromDisplayIcon(const std::string& displayIcon)
+HICON iconFromDisplayIcon(const std::string& displayIcon, int size)
 {
     const IconLocation location = parseDisplayIcon(displayIcon);
     // A network path or a device is never looked at: no icon.
     if (!isLocalFilePath(location.path)) return nullptr;
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    if (!fileExists(location.path))
-        return static_cast<HICON>(LoadImageW(instance, L"NOICON", IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+    if (!fileExists(location.path)) return forms::loadIcon(L"NOICON", size, size);
     const auto index = parseIntegerText(location.indexText);
     if (!index) throw AppError(notAnIntegerMessage(location.indexText));
-    // -1 asks for the number of icons in the file, which is no icon.
+    // Index -1 asks the shell for the number of icons in the file, which is
+    // no picture. Others are taken as the shell's icon extraction takes them
+    // (a negative one is a resource number), at the size asked for.
     if (*index == -1) return nullptr;
-    HICON icon = ExtractIconW(instance, toWide(location.path).c_str(), static_cast<UINT>(*index));
-    // 1 means the file is no icon container at all: no picture either.
-    return icon == reinterpret_cast<HICON>(1) ? nullptr : icon;
+    HICON icon = nullptr;
+    const UINT found =
+        PrivateExtractIconsW(toWide(location.path).c_str(), *index, size, size, &icon, nullptr, 1, LR_DEFAULTCOLOR);
+    // 0: no icon there; all bits set: the file is no icon container at all.
+    if (found == 0 || found == UINT_MAX) return nullptr;
+    return icon;
 }
 
 std::string estimatedSizeText(const std::string& estimatedSize)

@@ -117,10 +117,10 @@ private:
 };
 
 // The icon that "DisplayIcon" names, or the built-in NOICON picture when its
-// file does not exist. No icon for a path that is not looked at (a network
-// path or a device) and for the index -1. Raises "'%s' is not a valid
-// integer value" for an index that is no integer.
-HICON iconFromDisplayIcon(const std::string& displayIcon);
+// file does not exist, drawn at size x size pixels. No icon for a path that
+// is not looked at (a network path or a device) and for the index -1. Raises
+// "'%s' is not a valid integer value" for an index that is no integer.
+HICON iconFromDisplayIcon(const std::string& displayIcon, int size = 32);
 // "EstimatedSize" in megabytes, with the user's separators; raises the
 // integer error for a text that is no integer.
 std::string estimatedSizeText(const std::string& estimatedSize);
