@@ -55,6 +55,9 @@ void MessageTable::reset()
         {"statusWaitUninstall", "Waiting for %NAME% to be uninstalled... (Esc to stop waiting)"},
         {"statusWaitModify", "Waiting for %NAME% to be modified... (Esc to stop waiting)"},
         {"launchFailed", "Cannot start %PROGRAM%: %ERROR%"},
+        // Where an entry lives, beside its key name in the details pane.
+        {"entryPlace32Bit", "32-bit"},
+        {"entryPlacePerUser", "per user"},
     };
 }
 

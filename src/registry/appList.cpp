@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "base/textRules.h"
+#include "registry/entryPlace.h"
 #include "registry/entryRules.h"
 #include "registry/registryAccessor.h"
 
@@ -25,15 +26,22 @@ std::wstring asciiUpper(std::wstring_view text)
     return upper;
 }
 
-// The packed codes of the Windows Installer products, read once per refresh,
-// so that only entries with a product of their own cost a product-key open.
-// When the products cannot be listed, every packed code is tried.
+// The packed codes of the Windows Installer products of one owner (the
+// machine, or the current user), read once per refresh, so that only
+// entries with a product of their own cost a product-key open. When the
+// products cannot be listed, every packed code is tried.
 class InstallerProducts {
 public:
-    explicit InstallerProducts(RegistryAccessor& registry)
+    explicit InstallerProducts(const EntryPlace& place)
     {
+        const auto products = installerProductsLocation(place);
+        if (!products) {
+            mode_ = Mode::none;
+            return;
+        }
+        RegistryAccessor registry(products->root, products->view);
         LONG status = ERROR_SUCCESS;
-        if (registry.openKeyWithRights(installerProductsRoot, KEY_ENUMERATE_SUB_KEYS, &status)) {
+        if (registry.openKeyWithRights(L"\\" + products->subKey, KEY_ENUMERATE_SUB_KEYS, &status)) {
             for (const auto& name : registry.getKeyNames()) packedCodes_.insert(asciiUpper(name));
             registry.closeKey();
             mode_ = Mode::listed;
@@ -125,7 +133,10 @@ bool hasCommand(RegistryAccessor& registry, std::string_view valueName, bool& un
 // The display name of an entry, with the list's fallbacks (the Installer's
 // name, the entry's own, the quiet name, the key name), and whether it has
 // a command to list it by.
-ListedName readListedName(RegistryAccessor& registry, const InstallerProducts& products, const std::wstring& keyName)
+// The entry is read through the accessor of its place, its product key
+// through one of HKLM's 64-bit view.
+ListedName readListedName(RegistryAccessor& registry, RegistryAccessor& productKeys, const EntryPlace& place,
+                          const InstallerProducts& products, const std::wstring& keyName)
 {
     ListedName entry;
     if (!isAddressableKeyName(keyName)) {
@@ -136,13 +147,15 @@ ListedName readListedName(RegistryAccessor& registry, const InstallerProducts& p
     }
     bool fromProductKey = false;
     const std::wstring packed = packProductCode(std::wstring_view(keyName));
-    if (!packed.empty() && products.mayHave(packed) &&
-        registry.openKeyWithRights(productKeyPath(std::wstring_view(packed)), existenceRights)) {
-        fromProductKey = true;
-        entry.name = readText(registry, "DisplayName", entry.unreadable);
-        registry.closeKey();
+    if (!packed.empty() && products.mayHave(packed)) {
+        const auto product = productLocation(place, packed);
+        if (product && productKeys.openKeyWithRights(L"\\" + product->subKey, existenceRights)) {
+            fromProductKey = true;
+            entry.name = readText(productKeys, "DisplayName", entry.unreadable);
+            productKeys.closeKey();
+        }
     }
-    if (registry.openKeyReadOnly(entryKeyPath(std::wstring_view(keyName)))) {
+    if (registry.openKeyReadOnly(L"\\" + entryLocation(place, keyName).subKey)) {
         if (!fromProductKey) entry.name = readText(registry, "DisplayName", entry.unreadable);
         const bool hasUninstall = hasCommand(registry, "UninstallString", entry.unreadable);
         const bool hasQuietUninstall = hasCommand(registry, "QuietUninstallString", entry.unreadable);
@@ -159,7 +172,6 @@ ListedName readListedName(RegistryAccessor& registry, const InstallerProducts& p
 
 AppListResult generateAppList(SortedRows& rows, std::vector<EntryId>& keyList, const AppListInputs& inputs)
 {
-    RegistryAccessor registry;
     AppListResult result;
     const int selected = rows.selectedIndex();
     result.selectedBefore = selected;
@@ -170,31 +182,41 @@ AppListResult generateAppList(SortedRows& rows, std::vector<EntryId>& keyList, c
     std::vector<PendingRow> pending;
     rows.beginUpdate();
     try {
-        if (registry.keyExists(uninstallRoot)) {
+        // Read rights are enough to list the entries; asking for full access
+        // here would show an empty list to every user who may not write the key.
+        struct PlaceKeys {
+            EntryPlace place;
+            std::vector<std::wstring> keyNames;
+        };
+        std::vector<PlaceKeys> places;
+        for (const auto& place : entryPlaces()) {
+            const RegLocation uninstall = uninstallLocation(place);
+            RegistryAccessor registry(uninstall.root, uninstall.view);
+            if (!registry.keyExists(std::wstring_view(L"\\" + uninstall.subKey))) continue;
+            places.push_back({place, {}});
+            if (registry.openKeyReadOnly(std::wstring_view(L"\\" + uninstall.subKey)))
+                places.back().keyNames = registry.getKeyNames();
+        }
+        if (!places.empty()) {
             rows.clear();
             keyList.clear();
-
-            // Read rights are enough to list the entries; asking for full
-            // access here would show an empty list to every user who may
-            // not write the key.
-            std::vector<std::wstring> keyNames;
-            if (registry.openKeyReadOnly(uninstallRoot)) {
-                keyNames = registry.getKeyNames();
-                registry.closeKey();
-            }
-            const InstallerProducts products(registry);
             int hotfixCount = 0, unreadableCount = 0;
+            RegistryAccessor productKeys(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
+            for (auto& [place, keyNames] : places) {
+                const RegLocation uninstall = uninstallLocation(place);
+                RegistryAccessor registry(uninstall.root, uninstall.view);
+                const InstallerProducts products(place);
+                for (auto& keyName : keyNames) {
+                    ListedName entry = readListedName(registry, productKeys, place, products, keyName);
+                    if (!entry.listed) continue;
+                    if (entry.unreadable) ++unreadableCount;
+                    const bool hotfix = isHotfixName(entry.name);
+                    if (hotfix) ++hotfixCount;
+                    if (hotfix && inputs.hideHotfixes) continue;
+                    if (!passesFilter(entry.name, inputs.filter)) continue;
 
-            for (auto& keyName : keyNames) {
-                ListedName entry = readListedName(registry, products, keyName);
-                if (!entry.listed) continue;
-                if (entry.unreadable) ++unreadableCount;
-                const bool hotfix = isHotfixName(entry.name);
-                if (hotfix) ++hotfixCount;
-                if (hotfix && inputs.hideHotfixes) continue;
-                if (!passesFilter(entry.name, inputs.filter)) continue;
-
-                pending.push_back({std::move(entry.name), EntryId{std::move(keyName)}});
+                    pending.push_back({std::move(entry.name), EntryId{std::move(keyName), place}});
+                }
             }
             addRows(rows, keyList, pending);
             result.listed = true;

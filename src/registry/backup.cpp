@@ -28,13 +28,6 @@ const wchar_t* rootName(HKEY root)
     return L"HKEY_UNKNOWN";
 }
 
-bool is64BitWindows()
-{
-    if (sizeof(void*) == 8) return true;
-    BOOL wow64 = FALSE;
-    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
-}
-
 [[noreturn]] void fail(const std::u16string& path, LONG status)
 {
     throw RegistryError(utf8Of(path), systemErrorMessage(static_cast<unsigned long>(status)));
@@ -163,34 +156,10 @@ void writeKey(const RegLocation& location, const std::vector<RegFileValue>& valu
 
 } // namespace
 
-REGSAM effectiveView(REGSAM view)
-{
-    if (view & (KEY_WOW64_64KEY | KEY_WOW64_32KEY)) return view & (KEY_WOW64_64KEY | KEY_WOW64_32KEY);
-    return sizeof(void*) == 8 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
-}
-
 std::wstring regFilePathOf(const RegLocation& location)
 {
     const bool wow32 = effectiveView(location.view) == KEY_WOW64_32KEY && is64BitWindows();
     return wideOf(regFileKeyPath(u16Of(rootName(location.root)), u16Of(location.subKey), wow32));
-}
-
-RegLocation entryLocation(const EntryPlace& place, std::wstring_view keyName)
-{
-    RegLocation location;
-    location.root = place.root == EntryRoot::currentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-    location.subKey = wideOf(uninstallSubKey(place.root));
-    location.subKey += L'\\';
-    location.subKey += keyName;
-    location.view = place.wow32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
-    return location;
-}
-
-RegLocation uninstallEntryLocation(std::wstring_view keyName)
-{
-    RegLocation location = entryLocation(EntryPlace{}, keyName);
-    location.view = 0;
-    return location;
 }
 
 std::optional<RegFileContent> readKeyTree(const RegLocation& location)

@@ -12,28 +12,12 @@
 
 #include "base/appError.h"
 #include "registry/backupRules.h"
+#include "registry/entryPlace.h"
 #include "registry/regFile.h"
 
-struct RegLocation {
-    HKEY root = HKEY_LOCAL_MACHINE;
-    // Below the root, without a leading backslash.
-    std::wstring subKey;
-    // KEY_WOW64_64KEY or KEY_WOW64_32KEY; 0 for the view that this program
-    // sees by itself (the 32-bit one when it runs as a 32-bit program).
-    REGSAM view = 0;
-};
-
-// The view a location is reached in: its own, or the program's.
-REGSAM effectiveView(REGSAM view);
 // The location's path as a registry file writes it: the root's name, and
 // WOW6432Node after SOFTWARE for the 32-bit view of HKLM on 64-bit Windows.
 std::wstring regFilePathOf(const RegLocation& location);
-
-// An uninstall entry in one of its places.
-RegLocation entryLocation(const EntryPlace& place, std::wstring_view keyName);
-// An uninstall entry where the entry store looks for it: HKLM, in the
-// program's own view.
-RegLocation uninstallEntryLocation(std::wstring_view keyName);
 
 // A key or value that could not be read, deleted or written: the key's
 // path (as a registry file writes it) and the system's text.

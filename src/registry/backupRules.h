@@ -10,18 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "registry/entryId.h"
 #include "registry/regFile.h"
-
-enum class EntryRoot { localMachine, currentUser };
-
-// One of the places that hold uninstall entries:
-// HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall, the same below
-// HKLM\SOFTWARE\WOW6432Node (the 32-bit view), and
-// HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall.
-struct EntryPlace {
-    EntryRoot root = EntryRoot::localMachine;
-    bool wow32 = false;
-};
 
 // A restore file, checked whole: the one entry it holds and the keys it
 // writes, or why it is refused.

@@ -8,9 +8,15 @@
 
 namespace {
 
-std::wstring valuePath(const EntryId& entry, std::string_view valueName)
+// A path from the location's root, for an accessor of that root and view.
+std::wstring pathOf(const RegLocation& location)
 {
-    return valueName == "DisplayName" ? displayNameKeyPath(entry) : entryKeyPath(entry.keyName);
+    return L"\\" + location.subKey;
+}
+
+RegLocation valueLocation(const EntryId& entry, std::string_view valueName)
+{
+    return valueName == "DisplayName" ? displayNameLocation(entry) : entryLocation(entry);
 }
 
 // The entry names one key below the Uninstall key, never the key itself.
@@ -38,22 +44,24 @@ EntryChangeError::EntryChangeError(Kind kind, long status)
 {
 }
 
-std::wstring displayNameKeyPath(const EntryId& entry)
+RegLocation displayNameLocation(const EntryId& entry)
 {
     const std::wstring packed = packProductCode(std::wstring_view(entry.keyName));
     if (!packed.empty()) {
-        const std::wstring productKey = productKeyPath(std::wstring_view(packed));
-        RegistryAccessor registry;
-        if (registry.keyExists(std::wstring_view(productKey))) return productKey;
+        if (const auto product = productLocation(entry.place, packed)) {
+            RegistryAccessor registry(product->root, product->view);
+            if (registry.keyExists(std::wstring_view(pathOf(*product)))) return *product;
+        }
     }
-    return entryKeyPath(std::wstring_view(entry.keyName));
+    return entryLocation(entry);
 }
 
 std::string getKeyValue(const EntryId& entry, std::string_view valueName)
 {
     if (!isValidEntry(entry) || !isAddressableKeyName(entry.keyName)) return {};
-    const std::wstring path = valuePath(entry, valueName);
-    RegistryAccessor registry;
+    const RegLocation location = valueLocation(entry, valueName);
+    const std::wstring path = pathOf(location);
+    RegistryAccessor registry(location.root, location.view);
     if (!registry.keyExists(std::wstring_view(path)) || !registry.openKeyReadOnly(std::wstring_view(path))) return {};
     RawValue value;
     if (!registry.queryValue(valueName, value)) return {};
@@ -77,8 +85,9 @@ std::string getKeyValue(const EntryId& entry, std::string_view valueName)
 bool isExpandableValue(const EntryId& entry, std::string_view valueName)
 {
     if (!isValidEntry(entry) || !isAddressableKeyName(entry.keyName)) return false;
-    const std::wstring path = valuePath(entry, valueName);
-    RegistryAccessor registry;
+    const RegLocation location = valueLocation(entry, valueName);
+    const std::wstring path = pathOf(location);
+    RegistryAccessor registry(location.root, location.view);
     if (!registry.keyExists(std::wstring_view(path)) || !registry.openKeyReadOnly(std::wstring_view(path)))
         return false;
     return registry.getDataType(valueName) == RegDataType::expandString;
@@ -88,8 +97,9 @@ void setKeyValue(const EntryId& entry, std::string_view valueName, std::string_v
 {
     if (!isValidEntry(entry)) return;
     requireAddressable(entry);
-    const std::wstring path = valuePath(entry, valueName);
-    RegistryAccessor registry;
+    const RegLocation location = valueLocation(entry, valueName);
+    const std::wstring path = pathOf(location);
+    RegistryAccessor registry(location.root, location.view);
     LONG status = ERROR_SUCCESS;
     if (!registry.openKeyWithRights(std::wstring_view(path), KEY_QUERY_VALUE | KEY_SET_VALUE, &status)) {
         if (status == ERROR_FILE_NOT_FOUND) return; // the entry is gone
@@ -98,7 +108,7 @@ void setKeyValue(const EntryId& entry, std::string_view valueName, std::string_v
     RawValue value;
     if (registry.queryValue(valueName, value)) {
         status = registry.trySetString(valueName, text, value.type() == REG_EXPAND_SZ ? REG_EXPAND_SZ : REG_SZ);
-    } else if (valueName == "DisplayName" && path == entryKeyPath(std::wstring_view(entry.keyName))) {
+    } else if (valueName == "DisplayName" && location.subKey == entryLocation(entry).subKey) {
         // An entry listed under its key name or its quiet name gets a name of its own.
         status = registry.trySetString(valueName, text, REG_SZ);
     }
@@ -109,9 +119,10 @@ void removeKey(const EntryId& entry)
 {
     if (!isValidEntry(entry)) return;
     requireAddressable(entry);
-    RegistryAccessor registry;
+    const RegLocation location = entryLocation(entry);
+    RegistryAccessor registry(location.root, location.view);
     LONG status = ERROR_SUCCESS;
-    if (registry.deleteKey(std::wstring_view(entryKeyPath(std::wstring_view(entry.keyName))), &status)) return;
+    if (registry.deleteKey(std::wstring_view(pathOf(location)), &status)) return;
     if (status == ERROR_FILE_NOT_FOUND) return; // already gone
     throw EntryChangeError(status == ERROR_INVALID_NAME ? EntryChangeError::Kind::keyName
                                                         : EntryChangeError::Kind::removal,
@@ -121,6 +132,7 @@ void removeKey(const EntryId& entry)
 bool testKey(const EntryId& entry)
 {
     if (!isValidEntry(entry) || !isAddressableKeyName(entry.keyName)) return false;
-    RegistryAccessor registry;
-    return registry.keyExists(std::wstring_view(entryKeyPath(std::wstring_view(entry.keyName))));
+    const RegLocation location = entryLocation(entry);
+    RegistryAccessor registry(location.root, location.view);
+    return registry.keyExists(std::wstring_view(pathOf(location)));
 }

@@ -1,7 +1,8 @@
 // Single uninstall entries: where the display name lives, typed reads as text,
 // writes, the existence test and deletion. Each operation uses its own
 // registry accessor and keeps nothing between calls. Entries are named by
-// their EntryId, whose key name reaches the registry exactly as listed.
+// their EntryId: each operation acts in the entry's own place, and its key
+// name reaches the registry exactly as listed.
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "base/appError.h"
 #include "registry/entryId.h"
+#include "registry/entryPlace.h"
 
 // A change to an entry that did not happen: the registry refused it (with
 // the system's status), or the entry's key name holds a NUL that the
@@ -25,8 +27,10 @@ private:
     long status_;
 };
 
-// The product key of the entry if it passes the existence test, else its entry key.
-std::wstring displayNameKeyPath(const EntryId& entry);
+// Where the entry's display name lives: the product key of its owner (the
+// machine's, or the user's for a per-user entry) if it passes the existence
+// test, else the entry's own key in its place.
+RegLocation displayNameLocation(const EntryId& entry);
 // The value as text by its registry type; empty when the key or value is
 // missing, or when the key name cannot be addressed.
 std::string getKeyValue(const EntryId& entry, std::string_view valueName);

@@ -6,6 +6,7 @@
 
 #include "base/appError.h"
 #include "base/winText.h"
+#include "registry/entryPlace.h"
 
 namespace {
 
@@ -94,9 +95,9 @@ LONG RegistryAccessor::open(std::wstring_view path, REGSAM rights, bool create, 
     if (!subKey.valid()) return ERROR_INVALID_NAME;
     if (create) {
         return counted(
-            RegCreateKeyExW(base, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, rights, nullptr, key, nullptr));
+            RegCreateKeyExW(base, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, rights | view_, nullptr, key, nullptr));
     }
-    return counted(RegOpenKeyExW(base, subKey.c_str(), 0, rights, key));
+    return counted(RegOpenKeyExW(base, subKey.c_str(), 0, rights | view_, key));
 }
 
 bool RegistryAccessor::openKeyWithRights(std::wstring_view path, REGSAM rights, LONG* status)
@@ -298,16 +299,16 @@ constexpr REGSAM deleteRights = KEY_ALL_ACCESS;
 
 // Whether parent\name and every key below it can be deleted: each one opens
 // with the rights that deleting it takes. The status is the first refusal.
-LONG checkDeletable(HKEY parent, const std::wstring& name)
+LONG checkDeletable(HKEY parent, const std::wstring& name, REGSAM view)
 {
     if (name.find(L'\0') != std::wstring::npos) return ERROR_INVALID_NAME;
     HKEY key;
-    LONG status = counted(RegOpenKeyExW(parent, name.c_str(), 0, deleteRights, &key));
+    LONG status = counted(RegOpenKeyExW(parent, name.c_str(), 0, deleteRights | view, &key));
     if (status != ERROR_SUCCESS) return status;
     std::vector<std::wstring> names;
     subKeyNames(key, names);
     for (const auto& subName : names) {
-        status = checkDeletable(key, subName);
+        status = checkDeletable(key, subName, view);
         if (status != ERROR_SUCCESS) break;
     }
     counted(RegCloseKey(key));
@@ -316,16 +317,19 @@ LONG checkDeletable(HKEY parent, const std::wstring& name)
 
 // Deletes parent\name below an open parent: its subkeys first, from the last
 // enumeration index down to the first, each one recursively.
-LONG deleteTree(HKEY parent, const std::wstring& name)
+// The view names the key that a path from a root key reaches; keys below an
+// open key stay in its view.
+LONG deleteTree(HKEY parent, const std::wstring& name, REGSAM view)
 {
     HKEY key;
-    LONG status = counted(RegOpenKeyExW(parent, name.c_str(), 0, deleteRights, &key));
+    LONG status = counted(RegOpenKeyExW(parent, name.c_str(), 0, deleteRights | view, &key));
     if (status != ERROR_SUCCESS) return status;
     std::vector<std::wstring> names;
     subKeyNames(key, names);
-    for (auto it = names.rbegin(); it != names.rend() && status == ERROR_SUCCESS; ++it) status = deleteTree(key, *it);
+    for (auto it = names.rbegin(); it != names.rend() && status == ERROR_SUCCESS; ++it)
+        status = deleteTree(key, *it, view);
     counted(RegCloseKey(key));
-    return status == ERROR_SUCCESS ? counted(RegDeleteKeyW(parent, name.c_str())) : status;
+    return status == ERROR_SUCCESS ? counted(RegDeleteKeyExW(parent, name.c_str(), effectiveView(view), 0)) : status;
 }
 
 } // namespace
@@ -337,8 +341,8 @@ bool RegistryAccessor::deleteKey(std::wstring_view path, LONG* status)
     LONG result = ERROR_INVALID_NAME;
     if (!subKey.empty()) { // never the base key itself
         HKEY base = (absolute || current_ == nullptr) ? root_ : current_;
-        result = checkDeletable(base, subKey);
-        if (result == ERROR_SUCCESS) result = deleteTree(base, subKey);
+        result = checkDeletable(base, subKey, view_);
+        if (result == ERROR_SUCCESS) result = deleteTree(base, subKey, view_);
     }
     if (status) *status = result;
     return result == ERROR_SUCCESS;

@@ -38,7 +38,9 @@ private:
 
 class RegistryAccessor {
 public:
-    explicit RegistryAccessor(HKEY root = HKEY_LOCAL_MACHINE) : root_(root) {}
+    // Every key is opened in the given view (KEY_WOW64_64KEY or
+    // KEY_WOW64_32KEY), or in the program's own when it is 0.
+    explicit RegistryAccessor(HKEY root = HKEY_LOCAL_MACHINE, REGSAM view = 0) : root_(root), view_(view) {}
     ~RegistryAccessor() { closeKey(); }
     RegistryAccessor(const RegistryAccessor&) = delete;
     RegistryAccessor& operator=(const RegistryAccessor&) = delete;
@@ -107,5 +109,6 @@ public:
 private:
     LONG open(std::wstring_view path, REGSAM rights, bool create, HKEY* key);
     HKEY root_;
+    REGSAM view_;
     HKEY current_ = nullptr;
 };

@@ -21,12 +21,6 @@ bool isFolder(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The entries the list shows: HKLM in the program's own view.
-bool isListedPlace(const RegLocation& entry)
-{
-    return entry.root == HKEY_LOCAL_MACHINE && effectiveView(entry.view) == effectiveView(0);
-}
-
 } // namespace
 
 std::optional<UndoStep> TmainForm::backUpBeforeChange(const char* action, const EntryId& entry,
@@ -35,13 +29,12 @@ std::optional<UndoStep> TmainForm::backUpBeforeChange(const char* action, const 
     if (!isValidKeyName(entry.keyName)) return std::nullopt;
     ChangeTarget target;
     target.keyName = entry.keyName;
-    target.entry = uninstallEntryLocation(target.keyName);
+    target.entry = entryLocation(entry);
     target.valueName = toWide(valueName);
     // The store writes a display name into the product key when there is one.
     if (valueName == "DisplayName") {
-        const std::wstring path = displayNameKeyPath(entry);
-        if (path != entryKeyPath(entry.keyName))
-            target.productKey = RegLocation{HKEY_LOCAL_MACHINE, path.substr(1), 0};
+        const RegLocation name = displayNameLocation(entry);
+        if (name.root != target.entry.root || name.subKey != target.entry.subKey) target.productKey = name;
     }
     try {
         return ::backUpBeforeChange(backupFolders, utf16Of(action), target);
@@ -64,9 +57,9 @@ void TmainForm::showEntry(const RegLocation& entry, const std::wstring& keyName)
     rows_.setSelectedIndex(-1);
     initializeItems();
     generateAppList();
-    if (!isListedPlace(entry)) return;
+    const EntryId shown{keyName, placeOfLocation(entry)};
     for (size_t row = 0; row < keyList.size(); ++row) {
-        if (keyList[row].keyName != keyName) continue;
+        if (keyList[row] != shown) continue;
         selectRow(component("appListBox"), static_cast<int>(row));
         return;
     }

@@ -290,6 +290,7 @@ void TmainForm::initializeItems()
 {
     for (const char* name : {"labelRegKeyValue", "labelAppVersionValue", "labelAppPublisherValue", "labelAppSizeValue"})
         component(name).setCaption("");
+    component("labelRegKeyValue").setShowHint(false);
     component("appIcon").setIcon(nullptr);
     for (const char* name : {"buttonUninstall", "buttonRename", "buttonRemove", "menuUninstall", "menuRename",
                              "menuRemove"})
@@ -326,7 +327,7 @@ void TmainForm::appListBoxClick(forms::Component*)
     component("buttonModify").setEnabled(present(modifyPath));
     component("menuModify").setEnabled(present(modifyPath));
 
-    component("labelRegKeyValue").setCaption(keyNameText(currentKey));
+    showEntryPlace();
     component("labelAppVersionValue").setCaption(present(displayVersion) ? displayVersion : applicationVersion);
     auto& publisherLabel = component("labelAppPublisherValue");
     publisherLabel.setCaption(present(publisher) ? publisher : urlInfoAbout);
@@ -352,6 +353,21 @@ void TmainForm::appListBoxClick(forms::Component*)
             return iconFromDisplayIcon({}, width);
         }
     });
+}
+
+void TmainForm::showEntryPlace()
+{
+    // The key name, with where it lives when that is not the machine's
+    // 64-bit view; the hint gives the whole path.
+    std::string caption = keyNameText(currentKey);
+    if (currentKey.place.root == EntryRoot::currentUser)
+        caption += " (" + language.messages.lookup("entryPlacePerUser") + ")";
+    else if (currentKey.place.wow32)
+        caption += " (" + language.messages.lookup("entryPlace32Bit") + ")";
+    auto& label = component("labelRegKeyValue");
+    label.setCaption(caption);
+    label.setHint(toUtf8(placePathText(currentKey.place)) + "\\" + keyNameText(currentKey));
+    label.setShowHint(true);
 }
 
 void TmainForm::labelAppPublisherValueClick(forms::Component*)

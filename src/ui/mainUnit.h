@@ -101,6 +101,8 @@ private:
     // Raises the key-name error when the current entry's key name cannot be
     // addressed: no command may act on such an entry.
     void requireAddressableEntry() const;
+    // The current entry's key name and place in the details pane.
+    void showEntryPlace();
     void formCreate();
     void formDestroy();
     void appListBoxDrawItem(forms::Component& sender, int index, const RECT& rect, bool selected, HDC dc);

@@ -1,6 +1,7 @@
 #include "registry/appList.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "base/appError.h"
 #include "app/messageTable.h"
@@ -286,14 +287,16 @@ TEST_F(AppListTest, RightsOnTheUninstallKey)
         EXPECT_EQ(status_, "1 items (with 0 hotfixes)");
     }
     {
-        // A key that refuses the existence rights counts as missing: nothing changes.
+        // A place whose key refuses the existence rights counts as missing:
+        // the other places are listed.
         addEntry(L"later", L"Later", L"u.exe");
+        addEntryAt(currentUser, L"mine", L"Mine", L"u.exe");
         ScopedDacl nothing(uninstallPath, emptyDacl);
-        status_ = "kept";
         refresh();
-        EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Visible"}));
-        EXPECT_EQ(status_, "kept");
+        EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Mine"}));
+        EXPECT_EQ(status_, "1 items (with 0 hotfixes)");
         EXPECT_EQ(initializeCalls_, 2);
+        RegDeleteKeyExW(HKEY_CURRENT_USER, currentUser.entryPath(L"mine").c_str(), KEY_WOW64_64KEY, 0);
     }
     {
         // An entry that refuses reading yields empty values and is skipped.
@@ -388,4 +391,55 @@ TEST_F(AppListTest, OddKeyNamesAreListedEachWithItsOwnEntry)
     for (const auto& entry : expected)
         EXPECT_EQ(std::count(keyList_.begin(), keyList_.end(), entry), 1) << testing::PrintToString(entry);
     EXPECT_EQ(status_, "7 items (with 0 hotfixes)");
+}
+
+TEST_F(AppListTest, EveryPlaceIsListedWithItsOwnIdentity)
+{
+    const EntryPlace machine{EntryRoot::localMachine, false}, machineWow32{EntryRoot::localMachine, true},
+        user{EntryRoot::currentUser, false};
+    // The same key name and name in every place: one row each.
+    for (const Place& place : places()) addEntryAt(place, L"Same", L"Same App", L"u.exe");
+    addEntryAt(machine64, L"only64", L"Only 64", L"u.exe");
+    addEntryAt(machine32, L"only32", L"Update KB32", L"u.exe");
+    addEntryAt(currentUser, L"onlyUser", L"Only User", L"u.exe");
+    addEntryAt(currentUser, L"noCommand", L"No Command", L"");
+    // A product of the machine names its machine entry; the user's entry with
+    // the same code has no product of the user's and keeps its own name.
+    addEntryAt(machine32, productCode, L"Entry 32", L"msiexec /x");
+    addEntryAt(currentUser, productCode, L"Entry User", L"msiexec /x");
+    setString(productPath(packedCode), L"DisplayName", L"Machine Product");
+    // A per-user product is named from the user's own Installer branch.
+    const std::wstring userCode = L"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
+    addEntryAt(currentUser, userCode, L"Entry Of User", L"msiexec /x");
+    setString(userProductsPath() + L"\\" + std::wstring(packProductCode(std::wstring_view(userCode))) +
+                  L"\\InstallProperties",
+              L"DisplayName", L"User Product");
+
+    refresh();
+    std::vector<std::pair<std::string, EntryId>> listed;
+    for (int i = 0; i < rows_->count(); ++i) listed.emplace_back(rows_->row(i), keyList_[static_cast<size_t>(i)]);
+    auto byKey = [](const auto& a, const auto& b) {
+        return std::tie(a.first, a.second.keyName, a.second.place.root, a.second.place.wow32) <
+               std::tie(b.first, b.second.keyName, b.second.place.root, b.second.place.wow32);
+    };
+    std::sort(listed.begin(), listed.end(), byKey);
+    std::vector<std::pair<std::string, EntryId>> expected{
+        {"Same App", {L"Same", machine}},
+        {"Same App", {L"Same", machineWow32}},
+        {"Same App", {L"Same", user}},
+        {"Only 64", {L"only64", machine}},
+        {"Update KB32", {L"only32", machineWow32}},
+        {"Only User", {L"onlyUser", user}},
+        {"Machine Product", {productCode, machineWow32}},
+        {"Entry User", {productCode, user}},
+        {"User Product", {userCode, user}},
+    };
+    std::sort(expected.begin(), expected.end(), byKey);
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(status_, "9 items (with 1 hotfixes)");
+
+    // The filter and the hotfix option take every place alike.
+    refresh(true, "same");
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Same App", "Same App", "Same App"}));
+    EXPECT_EQ(status_, "3 items");
 }

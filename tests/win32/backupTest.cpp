@@ -28,14 +28,14 @@ const std::wstring machineUninstall = L"SOFTWARE\\Microsoft\\Windows\\CurrentVer
 const std::wstring userUninstall = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 // The three places of entries, each with a test entry of its own.
-struct Place {
+struct PlaceCase {
     const char* what;
     HKEY root;
     REGSAM view;
     EntryPlace place;
     const wchar_t* regeditRoot; // the path the registry editor shows
 };
-const Place places[] = {
+const PlaceCase placeCases[] = {
     {"64-bit view", HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, {EntryRoot::localMachine, false},
      L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"},
     {"32-bit view", HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, {EntryRoot::localMachine, true},
@@ -44,7 +44,7 @@ const Place places[] = {
      L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"},
 };
 
-std::wstring subKeyOf(const Place& place, const std::wstring& keyName)
+std::wstring subKeyOf(const PlaceCase& place, const std::wstring& keyName)
 {
     return (place.root == HKEY_CURRENT_USER ? userUninstall : machineUninstall) + keyName;
 }
@@ -80,7 +80,7 @@ protected:
     void TearDown() override { clearPlaces(); }
     void clearPlaces()
     {
-        for (const auto& place : places)
+        for (const auto& place : placeCases)
             for (const wchar_t* name : {L"Backed up", L"Exported", L"Odd"})
                 regtree::deleteTree(place.root, subKeyOf(place, name), place.view);
     }
@@ -93,7 +93,7 @@ protected:
 
 TEST_F(BackupTest, TheRegistryEditorImportsOurBackupValueForValue)
 {
-    for (const auto& place : places) {
+    for (const auto& place : placeCases) {
         SCOPED_TRACE(place.what);
         const std::wstring subKey = subKeyOf(place, L"Backed up");
         regtree::seedEveryType(place.root, subKey, place.view);
@@ -121,7 +121,7 @@ TEST_F(BackupTest, TheRegistryEditorImportsOurBackupValueForValue)
 
 TEST_F(BackupTest, WhatTheRegistryEditorExportsIsPutBackByteForByte)
 {
-    for (const auto& place : places) {
+    for (const auto& place : placeCases) {
         SCOPED_TRACE(place.what);
         const std::wstring subKey = subKeyOf(place, L"Exported");
         regtree::seedEveryType(place.root, subKey, place.view);
@@ -180,7 +180,7 @@ TEST_F(BackupTest, PutBackRestoresWhatOnlyAnExactCopyKeeps)
     regtree::seedOddValues(HKEY_LOCAL_MACHINE, subKey + L"\\Sub");
     const regtree::Snapshot before = regtree::snapshot(HKEY_LOCAL_MACHINE, subKey);
 
-    const RegLocation entry = uninstallEntryLocation(L"Odd");
+    const RegLocation entry = entryLocation(EntryPlace{}, L"Odd");
     const auto step = backUpBeforeChange(folders_, u"edit", {entry, L"Odd", L"UninstallString", {}});
     ASSERT_TRUE(step.has_value());
     regtree::setValue(HKEY_LOCAL_MACHINE, subKey, L"UninstallString", REG_SZ, regtree::utf16(L"changed"));
@@ -212,7 +212,7 @@ TEST_F(BackupTest, ARenameOfAnInstallerProductKeepsTheProductsDisplayName)
     addEntry(code, L"Entry name", L"msiexec /x");
     setString(productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"), L"DisplayName", L"Northwind Suite");
     setString(productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"), L"LocalPackage", L"C:\\Windows\\Installer\\1.msi");
-    const RegLocation entry = uninstallEntryLocation(code);
+    const RegLocation entry = entryLocation(EntryPlace{}, code);
     const RegLocation product{HKEY_LOCAL_MACHINE, productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"), 0};
 
     const auto step = backUpBeforeChange(folders_, u"rename", {entry, code, L"DisplayName", product});
@@ -245,8 +245,8 @@ TEST_F(BackupTest, ARenameOfAnInstallerProductKeepsTheProductsDisplayName)
 TEST_F(BackupTest, NoBackupWhenTheChangeWillChangeNothing)
 {
     addEntry(L"Plain", L"Plain entry", L"plain.exe");
-    const RegLocation entry = uninstallEntryLocation(L"Plain");
-    EXPECT_FALSE(backUpBeforeChange(folders_, u"remove", {uninstallEntryLocation(L"Missing"), L"Missing", {}, {}}));
+    const RegLocation entry = entryLocation(EntryPlace{}, L"Plain");
+    EXPECT_FALSE(backUpBeforeChange(folders_, u"remove", {entryLocation(EntryPlace{}, L"Missing"), L"Missing", {}, {}}));
     EXPECT_FALSE(backUpBeforeChange(folders_, u"edit", {entry, L"Plain", L"QuietUninstallString", {}}));
     // A product key without a name takes no rename either.
     const RegLocation product{HKEY_LOCAL_MACHINE, productPath(L"00000000000000000000000000000000"), 0};
@@ -262,7 +262,7 @@ TEST_F(BackupTest, NoBackupWhenTheChangeWillChangeNothing)
 TEST_F(BackupTest, FilesGoToTheFirstFolderThatTakesThem)
 {
     addEntry(L"{A/B:C}", L"Slashed", L"slashed.exe");
-    const ChangeTarget target{uninstallEntryLocation(L"{A/B:C}"), L"{A/B:C}", {}, {}};
+    const ChangeTarget target{entryLocation(EntryPlace{}, L"{A/B:C}"), L"{A/B:C}", {}, {}};
 
     SYSTEMTIME before;
     GetLocalTime(&before);
@@ -315,7 +315,7 @@ TEST_F(BackupTest, AnEntryThatCannotBeReadWholeIsNotBackedUp)
     setString(entryPath(L"Guarded") + L"\\Secret", L"Inner", L"x");
     const ScopedDacl guard(entryPath(L"Guarded") + L"\\Secret", emptyDacl);
     try {
-        backUpBeforeChange(folders_, u"remove", {uninstallEntryLocation(L"Guarded"), L"Guarded", {}, {}});
+        backUpBeforeChange(folders_, u"remove", {entryLocation(EntryPlace{}, L"Guarded"), L"Guarded", {}, {}});
         ADD_FAILURE() << "no error";
     } catch (const BackupError& error) {
         ASSERT_EQ(error.failures.size(), 1u);
@@ -378,7 +378,7 @@ TEST_F(BackupTest, TimesTheBackupOfATypicalEntry)
     setDword(path, L"VersionMajor", 24);
     setDword(path, L"NoRepair", 1);
     RegCloseKey(createKey(path + L"\\Components"));
-    const ChangeTarget target{uninstallEntryLocation(L"{6F1A2B3C-4D5E-6F70-8192-A3B4C5D6E7F8}"),
+    const ChangeTarget target{entryLocation(EntryPlace{}, L"{6F1A2B3C-4D5E-6F70-8192-A3B4C5D6E7F8}"),
                               L"{6F1A2B3C-4D5E-6F70-8192-A3B4C5D6E7F8}", {}, {}};
 
     constexpr int runs = 50;

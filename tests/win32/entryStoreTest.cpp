@@ -5,6 +5,7 @@
 
 #include "base/appError.h"
 #include "registry/entryRules.h"
+#include "testRegTree.h"
 #include "testRegistry.h"
 
 using namespace testreg;
@@ -30,11 +31,11 @@ EntryId id(const std::string& utf8)
 TEST_F(EntryStoreTest, DisplayNameTakesTheInstallerDetour)
 {
     addEntry(productCode, L"Entry Name", L"msiexec /x");
-    EXPECT_EQ(displayNameKeyPath(id(productKey)), entryKeyPath(productCode));
+    EXPECT_EQ(displayNameLocation(id(productKey)).subKey, entryPath(productCode));
     EXPECT_EQ(getKeyValue(id(productKey), "DisplayName"), "Entry Name");
 
     setString(productPath(packedCode), L"DisplayName", L"Product Name");
-    EXPECT_EQ(displayNameKeyPath(id(productKey)), productKeyPath(packedCode));
+    EXPECT_EQ(displayNameLocation(id(productKey)).subKey, productPath(packedCode));
     EXPECT_EQ(getKeyValue(id(productKey), "DisplayName"), "Product Name");
     EXPECT_EQ(getKeyValue(id(productKey), "UninstallString"), "msiexec /x"); // other values: the entry key
 
@@ -320,4 +321,58 @@ TEST_F(EntryStoreTest, NamesLongerThanTheUsualLimitAreReadAndRemoved)
     EXPECT_EQ(readString(entryPath(longName), L"DisplayName"), L"Long Renamed");
     removeKey(EntryId{longName});
     EXPECT_FALSE(keyExists(entryPath(longName)));
+}
+
+// Every operation acts in the entry's own place: the same key name in the
+// other places, and every other key there, stay exactly as they were.
+TEST_F(EntryStoreTest, EachOperationActsOnlyInTheEntrysPlace)
+{
+    struct Case {
+        const Place* place;
+        EntryPlace entryPlace;
+    };
+    std::vector<Case> cases{{&machine64, {EntryRoot::localMachine, false}},
+                            {&currentUser, {EntryRoot::currentUser, false}}};
+    if (places().size() == 3) cases.push_back({&machine32, {EntryRoot::localMachine, true}});
+    auto snapshots = [] {
+        std::vector<regtree::Snapshot> all;
+        for (const Place& place : places()) all.push_back(regtree::snapshot(place.root, place.uninstall, place.view));
+        return all;
+    };
+    auto placeIndex = [](const Place* wanted) {
+        const auto all = places();
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i].root == wanted->root && all[i].view == wanted->view) return i;
+        return all.size();
+    };
+    for (const Case& c : cases) {
+        resetRegistry();
+        for (const Place& place : places()) {
+            regtree::seedEveryType(place.root, place.entryPath(L"Twin"), place.view);
+            addEntryAt(place, L"Twin", L"Twin App", L"twin.exe");
+        }
+        const EntryId twin{L"Twin", c.entryPlace};
+        const std::vector<regtree::Snapshot> before = snapshots();
+        const size_t target = placeIndex(c.place);
+        SCOPED_TRACE(target);
+        auto othersUntouched = [&] {
+            const std::vector<regtree::Snapshot> after = snapshots();
+            for (size_t i = 0; i < after.size(); ++i)
+                if (i != target) EXPECT_EQ(regtree::difference(before[i], after[i]), "") << "place " << i;
+        };
+
+        EXPECT_TRUE(testKey(twin));
+        EXPECT_EQ(getKeyValue(twin, "UninstallString"), "twin.exe");
+        setKeyValue(twin, "DisplayName", "Renamed");
+        setKeyValue(twin, "UninstallString", "edited.exe");
+        EXPECT_EQ(readStringAt(*c.place, c.place->entryPath(L"Twin"), L"DisplayName"), L"Renamed");
+        EXPECT_EQ(getKeyValue(twin, "UninstallString"), "edited.exe");
+        othersUntouched();
+
+        removeKey(twin);
+        EXPECT_FALSE(testKey(twin));
+        EXPECT_FALSE(keyExistsAt(*c.place, c.place->entryPath(L"Twin")));
+        EXPECT_TRUE(keyExistsAt(*c.place, c.place->uninstall)); // never the Uninstall key itself
+        othersUntouched();
+    }
 }

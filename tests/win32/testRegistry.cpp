@@ -97,27 +97,82 @@ std::wstring wide(const std::string& utf8)
 // Deletes the key whatever names its subkeys have (the Win32 tree deletion
 // stops at a name longer than 255 characters or holding a NUL), and creates
 // it again, empty.
-static void emptyKey(const std::wstring& path)
+static void emptyKey(const Place& place, const std::wstring& path)
 {
     HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS)
+    if (RegOpenKeyExW(place.root, path.c_str(), 0, KEY_ALL_ACCESS | place.view, &key) == ERROR_SUCCESS)
         deleteNativeTree(key);
-    RegCloseKey(createKey(path));
+    RegCloseKey(createKeyAt(place, path));
 }
 
 void resetRegistry()
 {
-    emptyKey(uninstallPath);
-    emptyKey(productsPath);
+    for (const Place& place : places()) emptyKey(place, place.uninstall);
+    emptyKey(machine64, productsPath);
+    emptyKey(machine64, userProductsPath());
+}
+
+HKEY createKeyAt(const Place& place, const std::wstring& path)
+{
+    HKEY key = nullptr;
+    const LONG result = RegCreateKeyExW(place.root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                        KEY_ALL_ACCESS | place.view, nullptr, &key, nullptr);
+    EXPECT_EQ(result, ERROR_SUCCESS) << "creating a test key";
+    return key;
 }
 
 HKEY createKey(const std::wstring& path)
 {
-    HKEY key = nullptr;
-    const LONG result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                        KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    EXPECT_EQ(result, ERROR_SUCCESS) << "creating a test key";
-    return key;
+    return createKeyAt(machine64, path);
+}
+
+std::vector<Place> places()
+{
+    std::vector<Place> all{machine64};
+    BOOL wow64 = FALSE;
+    if (sizeof(void*) == 8 || (IsWow64Process(GetCurrentProcess(), &wow64) && wow64)) all.push_back(machine32);
+    all.push_back(currentUser);
+    return all;
+}
+
+std::wstring userProductsPath()
+{
+    static const std::wstring path = [] {
+        HANDLE token = nullptr;
+        std::wstring sid;
+        if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+            std::vector<std::uint8_t> user(512);
+            DWORD size = 0;
+            wchar_t* text = nullptr;
+            if (GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size) &&
+                ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text)) {
+                sid = text;
+                LocalFree(text);
+            }
+            CloseHandle(token);
+        }
+        EXPECT_FALSE(sid.empty()) << "the test process's user SID";
+        return L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\" + sid + L"\\Products";
+    }();
+    return path;
+}
+
+std::wstring Place::entryPath(const std::wstring& keyName) const
+{
+    return std::wstring(uninstall) + L"\\" + keyName;
+}
+
+void addEntryAt(const Place& place, const std::wstring& keyName, const std::wstring& displayName,
+                const std::wstring& uninstall)
+{
+    HKEY key = createKeyAt(place, place.entryPath(keyName));
+    for (const auto& [name, text] : {std::pair{L"DisplayName", displayName}, std::pair{L"UninstallString", uninstall}}) {
+        if (text.empty()) continue;
+        EXPECT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    }
+    RegCloseKey(key);
 }
 
 void createKeyNamed(const std::wstring& parentPath, const std::wstring& name)
@@ -148,7 +203,8 @@ void setStringNamed(const std::wstring& parentPath, const std::wstring& name, co
 bool keyExistsNamed(const std::wstring& parentPath, const std::wstring& name)
 {
     HKEY parent;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, parentPath.c_str(), 0, KEY_READ, &parent) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, parentPath.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &parent) != ERROR_SUCCESS)
+        return false;
     HANDLE key = nativeKey(parent, name, false);
     RegCloseKey(parent);
     if (key) CloseHandle(key);
@@ -174,34 +230,55 @@ void setDword(const std::wstring& path, const wchar_t* name, std::uint32_t value
     setBytes(path, name, REG_DWORD, std::vector<std::uint8_t>(bytes, bytes + 4));
 }
 
-bool keyExists(const std::wstring& path)
+bool keyExistsAt(const Place& place, const std::wstring& path)
 {
     HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(place.root, path.c_str(), 0, KEY_QUERY_VALUE | place.view, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     return true;
 }
 
+bool keyExists(const std::wstring& path)
+{
+    return keyExistsAt(machine64, path);
+}
+
+// One RegGetValueW on the key opened in the place's view; ERROR_FILE_NOT_FOUND
+// when the key is missing.
+static LONG getValue(const Place& place, const std::wstring& path, const wchar_t* name, DWORD flags, DWORD* type,
+                     void* data, DWORD* size)
+{
+    HKEY key;
+    LONG status = RegOpenKeyExW(place.root, path.c_str(), 0, KEY_QUERY_VALUE | place.view, &key);
+    if (status != ERROR_SUCCESS) return status;
+    status = RegGetValueW(key, nullptr, name, flags, type, data, size);
+    RegCloseKey(key);
+    return status;
+}
+
 bool valueExists(const std::wstring& path, const wchar_t* name)
 {
-    return RegGetValueW(HKEY_LOCAL_MACHINE, path.c_str(), name, RRF_RT_ANY | RRF_NOEXPAND, nullptr, nullptr,
-                        nullptr) == ERROR_SUCCESS;
+    return getValue(machine64, path, name, RRF_RT_ANY | RRF_NOEXPAND, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 DWORD valueType(const std::wstring& path, const wchar_t* name)
 {
     DWORD type = REG_NONE;
-    RegGetValueW(HKEY_LOCAL_MACHINE, path.c_str(), name, RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr, nullptr);
+    getValue(machine64, path, name, RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr, nullptr);
     return type;
+}
+
+std::wstring readStringAt(const Place& place, const std::wstring& path, const wchar_t* name)
+{
+    wchar_t buffer[1024] = {};
+    DWORD size = sizeof buffer - sizeof(wchar_t);
+    getValue(place, path, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, buffer, &size);
+    return buffer;
 }
 
 std::wstring readString(const std::wstring& path, const wchar_t* name)
 {
-    wchar_t buffer[1024] = {};
-    DWORD size = sizeof buffer - sizeof(wchar_t);
-    RegGetValueW(HKEY_LOCAL_MACHINE, path.c_str(), name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
-                 nullptr, buffer, &size);
-    return buffer;
+    return readStringAt(machine64, path, name);
 }
 
 std::wstring entryPath(const std::wstring& keyName)
@@ -226,7 +303,8 @@ void addEntry(const std::wstring& keyName, const std::wstring& displayName, cons
 
 ScopedDacl::ScopedDacl(const std::wstring& path, const wchar_t* sddl)
 {
-    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, READ_CONTROL | WRITE_DAC, &key_), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, READ_CONTROL | WRITE_DAC | KEY_WOW64_64KEY, &key_),
+              ERROR_SUCCESS);
     DWORD size = 0;
     RegGetKeySecurity(key_, DACL_SECURITY_INFORMATION, nullptr, &size);
     original_.resize(size);

@@ -30,7 +30,35 @@ namespace testreg {
 extern const wchar_t* const uninstallPath;
 extern const wchar_t* const productsPath;
 
-// Empties the Uninstall key and the Installer products, creating both.
+// A place of uninstall entries as the tests reach it: its root key, view
+// and Uninstall path (without a leading backslash). Every helper without a
+// place works on the machine's 64-bit view, the place of EntryId{name}.
+struct Place {
+    HKEY root;
+    REGSAM view;
+    const wchar_t* uninstall;
+    std::wstring entryPath(const std::wstring& keyName) const;
+};
+inline const Place machine64{HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY,
+                             L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"};
+inline const Place machine32{HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY,
+                             L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"};
+inline const Place currentUser{HKEY_CURRENT_USER, KEY_WOW64_64KEY,
+                               L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"};
+// The places of this Windows: the 32-bit view only on a 64-bit one.
+std::vector<Place> places();
+// The current user's Installer products below HKLM (64-bit view).
+std::wstring userProductsPath();
+
+HKEY createKeyAt(const Place& place, const std::wstring& path);
+bool keyExistsAt(const Place& place, const std::wstring& path);
+std::wstring readStringAt(const Place& place, const std::wstring& path, const wchar_t* name);
+// An entry with a display name and an uninstall command (empty: not written).
+void addEntryAt(const Place& place, const std::wstring& keyName, const std::wstring& displayName,
+                const std::wstring& uninstall);
+
+// Empties the Uninstall key of every place and the machine's and the
+// user's Installer products, creating them.
 // Tests only run when the test runner marked the registry as throwaway.
 void resetRegistry();
 bool registryIsThrowaway();
