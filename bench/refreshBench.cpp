@@ -13,13 +13,36 @@
 #include "app/messageTable.h"
 #include "ui/listBoxRows.h"
 #include "registry/appList.h"
+#include "registry/entryPlace.h"
 #include "registry/registryAccessor.h"
 
 namespace {
 
 const wchar_t* const uninstallPath = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-const wchar_t* const productsPath =
-    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products";
+const wchar_t* const userDataPath = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\";
+
+// The three places of entries and the share of the entries each holds:
+// most in the machine's views, a realistic few per user.
+struct SeedPlace {
+    HKEY root;
+    REGSAM view;
+    bool perUser;
+};
+const SeedPlace seedPlaces[] = {{HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, false},
+                                {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, false},
+                                {HKEY_CURRENT_USER, KEY_WOW64_64KEY, true}};
+// Entry i goes to place placeOf(i): 6 in 10 to the 64-bit view, 3 to the
+// 32-bit view, 1 to the current user.
+const SeedPlace& placeOf(int i)
+{
+    const int tenth = (i / 10 * 7 + i) % 10;
+    return seedPlaces[tenth < 6 ? 0 : tenth < 9 ? 1 : 2];
+}
+
+std::wstring productsPathOf(const SeedPlace& place)
+{
+    return std::wstring(userDataPath) + (place.perUser ? currentUserSid() : std::wstring(L"S-1-5-18")) + L"\\Products";
+}
 
 void setText(HKEY key, const wchar_t* name, const std::wstring& text, DWORD type = REG_SZ)
 {
@@ -43,11 +66,25 @@ std::wstring hex(unsigned value, int digits)
 // a tenth hotfixes, a tenth without any command, the rest ordinary programs.
 void seed(int count)
 {
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, uninstallPath);
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, productsPath);
-    HKEY root, products;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, uninstallPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &root, nullptr);
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, productsPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &products, nullptr);
+    HKEY roots[3], productRoots[3];
+    for (int p = 0; p < 3; ++p) {
+        const SeedPlace& place = seedPlaces[p];
+        RegDeleteKeyExW(place.root, uninstallPath, place.view, 0); // a no-op unless empty
+        HKEY key;
+        if (RegOpenKeyExW(place.root, uninstallPath, 0, KEY_ALL_ACCESS | place.view, &key) == ERROR_SUCCESS) {
+            RegDeleteTreeW(key, nullptr);
+            RegCloseKey(key);
+        }
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, productsPathOf(place).c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                          &key) == ERROR_SUCCESS) {
+            RegDeleteTreeW(key, nullptr);
+            RegCloseKey(key);
+        }
+        RegCreateKeyExW(place.root, uninstallPath, 0, nullptr, 0, KEY_ALL_ACCESS | place.view, nullptr, &roots[p],
+                        nullptr);
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, productsPathOf(place).c_str(), 0, nullptr, 0,
+                        KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &productRoots[p], nullptr);
+    }
     const wchar_t* publishers[] = {L"Contoso Ltd.", L"Fabrikam, Inc.", L"Northwind Traders", L"Tailspin Toys",
                                    L"Litware Software", L"Adventure Works"};
     const wchar_t* words[] = {L"Studio", L"Reader", L"Player", L"Toolkit", L"Runtime", L"Editor", L"Viewer",
@@ -66,8 +103,9 @@ void seed(int count)
         } else {
             keyName = std::wstring(words[i % 12]) + L"_" + std::to_wstring(i);
         }
+        const int p = static_cast<int>(&placeOf(i) - seedPlaces);
         HKEY entry;
-        RegCreateKeyExW(root, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &entry, nullptr);
+        RegCreateKeyExW(roots[p], keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &entry, nullptr);
         setText(entry, L"DisplayName", name);
         setText(entry, L"DisplayVersion", std::to_wstring(i % 9) + L"." + std::to_wstring(i % 13) + L".1");
         setText(entry, L"Publisher", publishers[i % 6]);
@@ -93,39 +131,43 @@ void seed(int count)
                 }
             }
             HKEY product;
-            RegCreateKeyExW(products, (packed + L"\\InstallProperties").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &product, nullptr);
+            RegCreateKeyExW(productRoots[p], (packed + L"\\InstallProperties").c_str(), 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &product, nullptr);
             setText(product, L"DisplayName", name + L" (Installer)");
             setText(product, L"LocalPackage", L"C:\\Windows\\Installer\\" + hex(static_cast<unsigned>(i), 6) + L".msi");
             RegCloseKey(product);
         }
         RegCloseKey(entry);
     }
-    RegCloseKey(products);
-    RegCloseKey(root);
+    for (int p = 0; p < 3; ++p) {
+        RegCloseKey(productRoots[p]);
+        RegCloseKey(roots[p]);
+    }
 }
 
-// Enumerate once with read rights; per entry one relative open and one query
-// each of the three values into a stack buffer.
+// Per place, enumerate once with read rights; per entry one relative open and
+// one query each of the three values into a stack buffer.
 size_t floorRead()
 {
-    HKEY root;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, uninstallPath, 0, KEY_READ, &root) != ERROR_SUCCESS) return 0;
     size_t bytes = 0;
-    wchar_t name[256];
-    for (DWORD index = 0;; ++index) {
-        DWORD length = 256;
-        if (RegEnumKeyExW(root, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        HKEY entry;
-        if (RegOpenKeyExW(root, name, 0, KEY_READ, &entry) != ERROR_SUCCESS) continue;
-        for (const wchar_t* value : {L"DisplayName", L"UninstallString", L"QuietUninstallString"}) {
-            BYTE buffer[512];
-            DWORD size = sizeof buffer, type;
-            if (RegQueryValueExW(entry, value, nullptr, &type, buffer, &size) == ERROR_SUCCESS) bytes += size;
+    for (const SeedPlace& place : seedPlaces) {
+        HKEY root;
+        if (RegOpenKeyExW(place.root, uninstallPath, 0, KEY_READ | place.view, &root) != ERROR_SUCCESS) continue;
+        wchar_t name[256];
+        for (DWORD index = 0;; ++index) {
+            DWORD length = 256;
+            if (RegEnumKeyExW(root, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            HKEY entry;
+            if (RegOpenKeyExW(root, name, 0, KEY_READ, &entry) != ERROR_SUCCESS) continue;
+            for (const wchar_t* value : {L"DisplayName", L"UninstallString", L"QuietUninstallString"}) {
+                BYTE buffer[512];
+                DWORD size = sizeof buffer, type;
+                if (RegQueryValueExW(entry, value, nullptr, &type, buffer, &size) == ERROR_SUCCESS) bytes += size;
+            }
+            RegCloseKey(entry);
         }
-        RegCloseKey(entry);
+        RegCloseKey(root);
     }
-    RegCloseKey(root);
     return bytes;
 }
 

@@ -1,7 +1,9 @@
 #include "registry/appList.h"
 
 #include <cstdint>
+#include <memory>
 #include <numeric>
+#include <optional>
 #include <unordered_set>
 
 #include "base/textRules.h"
@@ -39,15 +41,31 @@ public:
             mode_ = Mode::none;
             return;
         }
-        RegistryAccessor registry(products->root, products->view);
         LONG status = ERROR_SUCCESS;
-        if (registry.openKeyWithRights(L"\\" + products->subKey, KEY_ENUMERATE_SUB_KEYS, &status)) {
-            for (const auto& name : registry.getKeyNames()) packedCodes_.insert(asciiUpper(name));
-            registry.closeKey();
+        if (registry_.openKeyWithRights(L"\\" + products->subKey, KEY_ENUMERATE_SUB_KEYS, &status)) {
+            for (const auto& name : registry_.getKeyNames()) packedCodes_.insert(asciiUpper(name));
             mode_ = Mode::listed;
         } else {
             mode_ = status == ERROR_FILE_NOT_FOUND ? Mode::none : Mode::unknown;
+            // Unlisted products are still looked for, from the root.
+            if (mode_ == Mode::unknown) productRoot_ = L"\\" + products->subKey + L"\\";
         }
+    }
+
+    // The product key's path for the accessor that productKeys() gives.
+    std::wstring productPath(const std::wstring& packedCode) const
+    {
+        return productRoot_ + packedCode + L"\\InstallProperties";
+    }
+    // An accessor for the product keys: rooted at the open Products key when
+    // it could be listed, else at HKLM's 64-bit view.
+    RegistryAccessor& productKeys()
+    {
+        if (!relative_) {
+            relative_.emplace(registry_.hasCurrentKey() ? registry_.currentHandle() : HKEY_LOCAL_MACHINE,
+                              KEY_WOW64_64KEY);
+        }
+        return *relative_;
     }
 
     // False only when no product key can exist for this packed code.
@@ -61,8 +79,11 @@ public:
     }
 
 private:
-    enum class Mode { none, listed, unknown } mode_;
+    enum class Mode { none, listed, unknown } mode_ = Mode::none;
     std::unordered_set<std::wstring> packedCodes_;
+    RegistryAccessor registry_{HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY};
+    std::optional<RegistryAccessor> relative_;
+    std::wstring productRoot_;
 };
 
 struct PendingRow {
@@ -133,10 +154,8 @@ bool hasCommand(RegistryAccessor& registry, std::string_view valueName, bool& un
 // The display name of an entry, with the list's fallbacks (the Installer's
 // name, the entry's own, the quiet name, the key name), and whether it has
 // a command to list it by.
-// The entry is read through the accessor of its place, its product key
-// through one of HKLM's 64-bit view.
-ListedName readListedName(RegistryAccessor& registry, RegistryAccessor& productKeys, const EntryPlace& place,
-                          const InstallerProducts& products, const std::wstring& keyName)
+// The entry is read through an accessor rooted at its place's Uninstall key.
+ListedName readListedName(RegistryAccessor& registry, InstallerProducts& products, const std::wstring& keyName)
 {
     ListedName entry;
     if (!isAddressableKeyName(keyName)) {
@@ -148,14 +167,14 @@ ListedName readListedName(RegistryAccessor& registry, RegistryAccessor& productK
     bool fromProductKey = false;
     const std::wstring packed = packProductCode(std::wstring_view(keyName));
     if (!packed.empty() && products.mayHave(packed)) {
-        const auto product = productLocation(place, packed);
-        if (product && productKeys.openKeyWithRights(L"\\" + product->subKey, existenceRights)) {
+        RegistryAccessor& productKeys = products.productKeys();
+        if (productKeys.openKeyWithRights(products.productPath(packed), existenceRights)) {
             fromProductKey = true;
             entry.name = readText(productKeys, "DisplayName", entry.unreadable);
             productKeys.closeKey();
         }
     }
-    if (registry.openKeyReadOnly(L"\\" + entryLocation(place, keyName).subKey)) {
+    if (registry.openKeyReadOnly(keyName)) {
         if (!fromProductKey) entry.name = readText(registry, "DisplayName", entry.unreadable);
         const bool hasUninstall = hasCommand(registry, "UninstallString", entry.unreadable);
         const bool hasQuietUninstall = hasCommand(registry, "QuietUninstallString", entry.unreadable);
@@ -186,28 +205,29 @@ AppListResult generateAppList(SortedRows& rows, std::vector<EntryId>& keyList, c
         // here would show an empty list to every user who may not write the key.
         struct PlaceKeys {
             EntryPlace place;
+            // Open on the Uninstall key while its entries are read.
+            std::unique_ptr<RegistryAccessor> uninstallKey;
             std::vector<std::wstring> keyNames;
         };
         std::vector<PlaceKeys> places;
         for (const auto& place : entryPlaces()) {
             const RegLocation uninstall = uninstallLocation(place);
-            RegistryAccessor registry(uninstall.root, uninstall.view);
-            if (!registry.keyExists(std::wstring_view(L"\\" + uninstall.subKey))) continue;
-            places.push_back({place, {}});
-            if (registry.openKeyReadOnly(std::wstring_view(L"\\" + uninstall.subKey)))
-                places.back().keyNames = registry.getKeyNames();
+            auto registry = std::make_unique<RegistryAccessor>(uninstall.root, uninstall.view);
+            const std::wstring path = L"\\" + uninstall.subKey;
+            if (!registry->keyExists(std::wstring_view(path)) || !registry->openKeyReadOnly(std::wstring_view(path)))
+                continue;
+            std::vector<std::wstring> keyNames = registry->getKeyNames();
+            places.push_back({place, std::move(registry), std::move(keyNames)});
         }
         if (!places.empty()) {
             rows.clear();
             keyList.clear();
             int hotfixCount = 0, unreadableCount = 0;
-            RegistryAccessor productKeys(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
-            for (auto& [place, keyNames] : places) {
-                const RegLocation uninstall = uninstallLocation(place);
-                RegistryAccessor registry(uninstall.root, uninstall.view);
-                const InstallerProducts products(place);
+            for (auto& [place, uninstallKey, keyNames] : places) {
+                RegistryAccessor registry(uninstallKey->currentHandle(), uninstallLocation(place).view);
+                InstallerProducts products(place);
                 for (auto& keyName : keyNames) {
-                    ListedName entry = readListedName(registry, productKeys, place, products, keyName);
+                    ListedName entry = readListedName(registry, products, keyName);
                     if (!entry.listed) continue;
                     if (entry.unreadable) ++unreadableCount;
                     const bool hotfix = isHotfixName(entry.name);

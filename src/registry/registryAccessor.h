@@ -59,6 +59,10 @@ public:
     bool openKeyWithRights(std::wstring_view path, REGSAM rights, LONG* status = nullptr);
     void closeKey();
     bool hasCurrentKey() const { return current_ != nullptr; }
+    // The open key's handle, for an accessor rooted at it (paths relative
+    // to an open key cost the registry less than paths from a root key);
+    // valid until this accessor closes it.
+    HKEY currentHandle() const { return current_; }
 
     // Names of the current key's subkeys in the registry's enumeration
     // order, exactly as the registry gives them, of any length; a name that
