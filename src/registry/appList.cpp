@@ -1,5 +1,6 @@
 #include "registry/appList.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <numeric>
@@ -7,6 +8,7 @@
 #include <unordered_set>
 
 #include "base/textRules.h"
+#include "base/winText.h"
 #include "registry/entryPlace.h"
 #include "registry/entryRules.h"
 #include "registry/registryAccessor.h"
@@ -86,35 +88,6 @@ private:
     std::wstring productRoot_;
 };
 
-struct PendingRow {
-    std::string name;
-    EntryId entry;
-};
-
-// Adds the rows one by one in enumeration order, each key at the position
-// its row took. Where the control puts a row among its equals depends on the
-// rows already there, so only this order gives the control's own result.
-// The positions are replayed on small indices, and the key texts moved once.
-void addRows(SortedRows& rows, std::vector<EntryId>& keyList, std::vector<PendingRow>& pending)
-{
-    const size_t kept = keyList.size();
-    std::vector<std::uint32_t> slots(kept);
-    std::iota(slots.begin(), slots.end(), 0u);
-    slots.reserve(kept + pending.size());
-    rows.reserve(rows.count() + static_cast<int>(pending.size()));
-    for (size_t i = 0; i < pending.size(); ++i) {
-        const int at = rows.add(pending[i].name);
-        if (at >= 0 && at <= static_cast<int>(slots.size()))
-            slots.insert(slots.begin() + at, static_cast<std::uint32_t>(kept + i));
-    }
-    std::vector<EntryId> keys;
-    keys.reserve(slots.size());
-    for (const auto slot : slots)
-        keys.push_back(slot < kept ? std::move(keyList[slot]) : std::move(pending[slot - kept].entry));
-    keyList = std::move(keys);
-    pending.clear();
-}
-
 // What the refresh reads of one entry.
 struct ListedName {
     std::string name;
@@ -189,77 +162,90 @@ ListedName readListedName(RegistryAccessor& registry, InstallerProducts& product
 
 } // namespace
 
-AppListResult generateAppList(SortedRows& rows, std::vector<EntryId>& keyList, const AppListInputs& inputs)
+AppSnapshot readAppSnapshot()
+{
+    AppSnapshot snapshot;
+    // Read rights are enough to list the entries; asking for full access
+    // here would show an empty list to every user who may not write the key.
+    for (const auto& place : entryPlaces()) {
+        const RegLocation uninstall = uninstallLocation(place);
+        RegistryAccessor uninstallKey(uninstall.root, uninstall.view);
+        const std::wstring path = L"\\" + uninstall.subKey;
+        if (!uninstallKey.keyExists(std::wstring_view(path)) || !uninstallKey.openKeyReadOnly(std::wstring_view(path)))
+            continue;
+        snapshot.listed = true;
+        std::vector<std::wstring> keyNames = uninstallKey.getKeyNames();
+        RegistryAccessor registry(uninstallKey.currentHandle(), uninstall.view);
+        InstallerProducts products(place);
+        for (auto& keyName : keyNames) {
+            ListedName read = readListedName(registry, products, keyName);
+            if (!read.listed) continue;
+            if (read.unreadable) ++snapshot.unreadableCount;
+            ListedEntry entry;
+            entry.hotfix = isHotfixName(read.name);
+            if (entry.hotfix) ++snapshot.hotfixCount;
+            entry.shownName = toWide(read.name);
+            entry.lowerName = asciiLower(read.name);
+            entry.name = std::move(read.name);
+            entry.entry = EntryId{std::move(keyName), place};
+            snapshot.entries.push_back(std::move(entry));
+        }
+    }
+    return snapshot;
+}
+
+void sortSnapshot(AppSnapshot& snapshot)
+{
+    std::stable_sort(snapshot.entries.begin(), snapshot.entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
+        return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.shownName.c_str(),
+                              static_cast<int>(a.shownName.size()), b.shownName.c_str(),
+                              static_cast<int>(b.shownName.size())) == CSTR_LESS_THAN;
+    });
+}
+
+AppListResult showAppList(SortedRows& rows, std::vector<EntryId>& keyList, const AppSnapshot& snapshot,
+                          const AppListInputs& inputs)
 {
     AppListResult result;
     const int selected = rows.selectedIndex();
     result.selectedBefore = selected;
     result.selectedAfter = selected;
+    if (!snapshot.listed) return result;
     // The entry the selection follows: its identity, not its row number.
     const bool follows = selected >= 0 && selected < static_cast<int>(keyList.size());
     const EntryId followed = follows ? keyList[static_cast<size_t>(selected)] : EntryId{};
-    std::vector<PendingRow> pending;
-    rows.beginUpdate();
-    try {
-        // Read rights are enough to list the entries; asking for full access
-        // here would show an empty list to every user who may not write the key.
-        struct PlaceKeys {
-            EntryPlace place;
-            // Open on the Uninstall key while its entries are read.
-            std::unique_ptr<RegistryAccessor> uninstallKey;
-            std::vector<std::wstring> keyNames;
-        };
-        std::vector<PlaceKeys> places;
-        for (const auto& place : entryPlaces()) {
-            const RegLocation uninstall = uninstallLocation(place);
-            auto registry = std::make_unique<RegistryAccessor>(uninstall.root, uninstall.view);
-            const std::wstring path = L"\\" + uninstall.subKey;
-            if (!registry->keyExists(std::wstring_view(path)) || !registry->openKeyReadOnly(std::wstring_view(path)))
-                continue;
-            std::vector<std::wstring> keyNames = registry->getKeyNames();
-            places.push_back({place, std::move(registry), std::move(keyNames)});
-        }
-        if (!places.empty()) {
-            rows.clear();
-            keyList.clear();
-            int hotfixCount = 0, unreadableCount = 0;
-            for (auto& [place, uninstallKey, keyNames] : places) {
-                RegistryAccessor registry(uninstallKey->currentHandle(), uninstallLocation(place).view);
-                InstallerProducts products(place);
-                for (auto& keyName : keyNames) {
-                    ListedName entry = readListedName(registry, products, keyName);
-                    if (!entry.listed) continue;
-                    if (entry.unreadable) ++unreadableCount;
-                    const bool hotfix = isHotfixName(entry.name);
-                    if (hotfix) ++hotfixCount;
-                    if (hotfix && inputs.hideHotfixes) continue;
-                    if (!passesFilter(entry.name, inputs.filter)) continue;
+    const std::string filter = asciiLower(inputs.filter);
 
-                    pending.push_back({std::move(entry.name), EntryId{std::move(keyName), place}});
-                }
-            }
-            addRows(rows, keyList, pending);
-            result.listed = true;
-            result.hotfixCount = hotfixCount;
-            result.unreadableCount = unreadableCount;
-            result.selectedAfter = -1;
-            if (follows) {
-                for (size_t row = 0; row < keyList.size(); ++row)
-                    if (keyList[row] == followed) {
-                        result.selectedAfter = static_cast<int>(row);
-                        break;
-                    }
-            }
-        }
-    } catch (...) {
-        // The rows read so far stay listed, each with its key.
-        addRows(rows, keyList, pending);
-        rows.setSelectedIndex(-1);
-        rows.endUpdate();
-        throw;
+    rows.beginUpdate();
+    rows.clear();
+    keyList.clear();
+    result.selectedAfter = -1;
+    std::vector<const ListedEntry*> shown;
+    shown.reserve(snapshot.entries.size());
+    for (const auto& entry : snapshot.entries) {
+        if (entry.hotfix && inputs.hideHotfixes) continue;
+        if (!passesLowerFilter(entry.lowerName, filter)) continue;
+        shown.push_back(&entry);
+    }
+    rows.reserve(static_cast<int>(shown.size()));
+    keyList.reserve(shown.size());
+    for (const ListedEntry* entry : shown) {
+        if (follows && entry->entry == followed) result.selectedAfter = static_cast<int>(keyList.size());
+        rows.add(entry->shownName);
+        keyList.push_back(entry->entry);
     }
     rows.endUpdate();
 
-    if (result.listed) rows.setSelectedIndex(result.selectedAfter);
+    result.listed = true;
+    result.hotfixCount = snapshot.hotfixCount;
+    result.unreadableCount = snapshot.unreadableCount;
+    rows.setSelectedIndex(result.selectedAfter);
     return result;
+}
+
+AppListResult generateAppList(SortedRows& rows, std::vector<EntryId>& keyList, const AppListInputs& inputs)
+{
+    AppSnapshot snapshot = readAppSnapshot();
+    sortSnapshot(snapshot);
+    return showAppList(rows, keyList, snapshot, inputs);
 }

@@ -218,5 +218,10 @@ bool isHotfixName(std::string_view name)
 bool passesFilter(std::string_view name, std::string_view filter)
 {
     if (filter.empty()) return true;
-    return asciiLower(name).find(asciiLower(filter)) != std::string::npos;
+    return passesLowerFilter(asciiLower(name), asciiLower(filter));
+}
+
+bool passesLowerFilter(std::string_view lowerName, std::string_view lowerFilter)
+{
+    return lowerFilter.empty() || lowerName.find(lowerFilter) != std::string_view::npos;
 }

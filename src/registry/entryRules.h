@@ -62,3 +62,5 @@ bool isHotfixName(std::string_view name);
 // True when the name passes the list filter: an empty filter passes every
 // name, otherwise the ASCII-lower-cased name must contain the lower-cased filter.
 bool passesFilter(std::string_view name, std::string_view filter);
+// The same rule for a name and a filter already ASCII-lower-cased.
+bool passesLowerFilter(std::string_view lowerName, std::string_view lowerFilter);

@@ -12,11 +12,9 @@ void ListBoxRows::clear()
     SendMessageW(listBox_, LB_RESETCONTENT, 0, 0);
 }
 
-int ListBoxRows::add(std::string_view text)
+void ListBoxRows::add(const std::wstring& text)
 {
-    const std::wstring wide = toWide(text);
-    const auto index = SendMessageW(listBox_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-    return index < 0 ? -1 : static_cast<int>(index);
+    SendMessageW(listBox_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 std::string ListBoxRows::row(int index) const

@@ -1,5 +1,5 @@
-// The rows of a sorted Win32 list box (LBS_SORT | LBS_HASSTRINGS) as the
-// application list sees them. Does not own the window.
+// The rows of a Win32 list box (LBS_HASSTRINGS, without LBS_SORT: rows come
+// sorted) as the application list sees them. Does not own the window.
 #pragma once
 
 #include <windows.h>
@@ -12,7 +12,7 @@ public:
 
     int count() const override;
     void clear() override;
-    int add(std::string_view text) override;
+    void add(const std::wstring& text) override;
     std::string row(int index) const override;
     void reserve(int rowCount) override;
     int selectedIndex() const override;

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <optional>
 #include <climits>
 
@@ -17,6 +18,7 @@
 #include "actions/launcher.h"
 #include "registry/appList.h"
 #include "registry/entryRules.h"
+#include "registry/entryPlace.h"
 #include "registry/entryStore.h"
 #include "ui/detailsRules.h"
 
@@ -49,7 +51,7 @@ forms::FormDef mainFormDef(TmainForm& form)
     def.minHeight = 450;
     def.components = {
         {.name = "appListBox", .kind = Kind::listBox, .left = 8, .top = 8, .width = 378, .height = 253,
-         .anchors = left | top | right | bottom, .tabOrder = 9, .style = LBS_SORT, .popupMenu = "popupAppList",
+         .anchors = left | top | right | bottom, .tabOrder = 9, .popupMenu = "popupAppList",
          .itemHeight = 13, .onClick = click(&TmainForm::appListBoxClick)},
         {.name = "labelFilter", .kind = Kind::label, .left = 8, .top = 269, .width = 50, .height = 21,
          .anchors = left | bottom, .caption = "Filter :", .style = SS_RIGHT | SS_CENTERIMAGE},
@@ -193,6 +195,11 @@ TmainForm::TmainForm() : forms::Form(mainFormDef(*this)), rows_(component("appLi
 
 TmainForm::~TmainForm()
 {
+    for (auto& watch : watches_) forms::Application::instance().unwatch(watch.registry->event());
+    if (settleTimer_) {
+        forms::Application::instance().unwatch(settleTimer_);
+        CloseHandle(settleTimer_);
+    }
     try {
         formDestroy();
     } catch (const std::exception& error) {
@@ -217,7 +224,7 @@ void TmainForm::formCreate()
     updateLanguage(*this);
     setTitle(programName);
     showOptions();
-    component("labelRegKeyValue").setHint("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
+    component("labelRegKeyValue").setHint(toUtf8(placePathText(EntryPlace{})));
     try {
         generateAppList();
     } catch (const std::exception& error) {
@@ -241,10 +248,18 @@ void TmainForm::formDestroy()
 
 void TmainForm::generateAppList(forms::Component*)
 {
+    watchRegistry();
+    snapshot_ = readAppSnapshot();
+    sortSnapshot(snapshot_);
+    showAppList();
+}
+
+void TmainForm::showAppList()
+{
     AppListInputs inputs;
     inputs.hideHotfixes = settings.hideHotfixes;
     inputs.filter = component("editFilter").caption();
-    const AppListResult result = ::generateAppList(rows_, keyList, inputs);
+    const AppListResult result = ::showAppList(rows_, keyList, snapshot_, inputs);
     if (result.listed) {
         listStatus_ = appListStatusText(language.messages, rows_.count(), inputs.hideHotfixes, result.hotfixCount,
                                         result.unreadableCount);
@@ -258,6 +273,49 @@ void TmainForm::generateAppList(forms::Component*)
         rows_.setSelectedIndex(-1);
         clearCurrentEntry();
     }
+}
+
+void TmainForm::watchRegistry()
+{
+    if (watches_.empty()) {
+        for (const auto& place : entryPlaces()) {
+            const RegLocation uninstall = uninstallLocation(place);
+            watches_.push_back({std::make_unique<RegistryWatch>(uninstall.root, uninstall.subKey, uninstall.view)});
+        }
+        // The Installer's products name entries, the machine's and every user's.
+        if (const auto products = installerProductsLocation(EntryPlace{})) {
+            const std::wstring userData = products->subKey.substr(0, products->subKey.rfind(L'\\'));
+            watches_.push_back({std::make_unique<RegistryWatch>(products->root, userData.substr(0, userData.rfind(L'\\')),
+                                                                products->view)});
+        }
+        settleTimer_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+        if (settleTimer_) forms::Application::instance().watch(settleTimer_, [this] {
+            changeDue_ = 0;
+            generateAppList();
+        });
+    }
+    // A key that did not exist yet is asked for again at each refresh.
+    for (auto& watch : watches_) {
+        if (watch.armed || !watch.registry->arm()) continue;
+        watch.armed = true;
+        RegistryWatch* registry = watch.registry.get();
+        forms::Application::instance().watch(registry->event(), [this, registry] {
+            registry->arm();
+            registryChanged();
+        });
+    }
+}
+
+void TmainForm::registryChanged()
+{
+    // One re-read once a burst of changes has settled, and at the latest a
+    // second after its first change.
+    const ULONGLONG now = GetTickCount64();
+    if (changeDue_ == 0) burstStart_ = now;
+    changeDue_ = std::min(now + settleMilliseconds, burstStart_ + 1000);
+    LARGE_INTEGER due;
+    due.QuadPart = -static_cast<LONGLONG>(changeDue_ - now) * 10000; // relative, in 100 ns
+    if (!settleTimer_ || !SetWaitableTimer(settleTimer_, &due, 0, nullptr, nullptr, FALSE)) generateAppList();
 }
 
 void TmainForm::clearCurrentEntry()
@@ -290,7 +348,7 @@ void TmainForm::initializeItems()
 {
     for (const char* name : {"labelRegKeyValue", "labelAppVersionValue", "labelAppPublisherValue", "labelAppSizeValue"})
         component(name).setCaption("");
-    component("labelRegKeyValue").setShowHint(false);
+    component("labelRegKeyValue").setHint(toUtf8(placePathText(EntryPlace{})));
     component("appIcon").setIcon(nullptr);
     for (const char* name : {"buttonUninstall", "buttonRename", "buttonRemove", "menuUninstall", "menuRename",
                              "menuRemove"})
@@ -358,7 +416,7 @@ void TmainForm::appListBoxClick(forms::Component*)
 void TmainForm::showEntryPlace()
 {
     // The key name, with where it lives when that is not the machine's
-    // 64-bit view; the hint gives the whole path.
+    // 64-bit view; the hint gives the path of its place.
     std::string caption = keyNameText(currentKey);
     if (currentKey.place.root == EntryRoot::currentUser)
         caption += " (" + language.messages.lookup("entryPlacePerUser") + ")";
@@ -366,8 +424,7 @@ void TmainForm::showEntryPlace()
         caption += " (" + language.messages.lookup("entryPlace32Bit") + ")";
     auto& label = component("labelRegKeyValue");
     label.setCaption(caption);
-    label.setHint(toUtf8(placePathText(currentKey.place)) + "\\" + keyNameText(currentKey));
-    label.setShowHint(true);
+    label.setHint(toUtf8(placePathText(currentKey.place)));
 }
 
 void TmainForm::labelAppPublisherValueClick(forms::Component*)
@@ -606,7 +663,7 @@ void TmainForm::editFilterKeyPress(forms::Component& sender, wchar_t& key)
 
 void TmainForm::editFilterKeyUp(forms::Component&, WORD)
 {
-    generateAppList();
+    showAppList();
 }
 
 HICON iconFromDisplayIcon(const std::string& displayIcon, int size)

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "app/settings.h"
 #include "forms/forms.h"
 #include "registry/entryId.h"
+#include "registry/registryWatch.h"
 #include "ui/listBoxRows.h"
 #include "i18n/language.h"
 
@@ -81,7 +83,12 @@ public:
     // The list read again and the entry selected, when the list shows it.
     void showEntry(const RegLocation& entry, const std::wstring& keyName);
 
+    // Reads the registry into the snapshot and shows it (F5, after every
+    // change made here, and once the registry has changed).
     void generateAppList(forms::Component* sender = nullptr);
+    // Shows the snapshot with the filter and the hotfix option as they are
+    // now, reading nothing from the registry.
+    void showAppList();
     void initializeItems();
     // No current entry: no row selected, the pane empty, every entry command off.
     void clearCurrentEntry();
@@ -112,7 +119,22 @@ private:
     bool waitForEntryToGo(bool keyPresent, bool modifying);
     void processWaitMessages();
 
+    // Asks for change notification on every place and the Installer's
+    // products, once; a key that does not exist yet is asked for again.
+    void watchRegistry();
+    // A watched key changed: a re-read once the burst of changes settles.
+    void registryChanged();
+
     ListBoxRows rows_;
+    AppSnapshot snapshot_;
+    struct Watch {
+        std::unique_ptr<RegistryWatch> registry;
+        bool armed = false;
+    };
+    std::vector<Watch> watches_;
+    HANDLE settleTimer_ = nullptr;
+    static constexpr ULONGLONG settleMilliseconds = 250;
+    ULONGLONG burstStart_ = 0, changeDue_ = 0;
     bool waitRunning_ = false;
     // The list's status text, shown again when a wait ends.
     std::string listStatus_;

@@ -13,15 +13,15 @@ using namespace testreg;
 
 namespace {
 
-// A real sorted list box in a hidden window, so that the order is the control's own.
+// A real list box in a hidden window, filled as the main window fills its list.
 class AppListTest : public RegistryTest {
 protected:
     void SetUp() override
     {
         RegistryTest::SetUp();
         if (IsSkipped()) return;
-        listBox_ = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | LBS_SORT | LBS_HASSTRINGS | LBS_NOTIFY, 0, 0, 200,
-                                   200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        listBox_ = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | LBS_HASSTRINGS | LBS_NOTIFY, 0, 0, 200, 200,
+                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(listBox_, nullptr);
         rows_ = std::make_unique<ListBoxRows>(listBox_);
     }
@@ -325,41 +325,32 @@ TEST_F(AppListTest, StatusTextComesFromTheMessageTable)
     EXPECT_EQ(appListStatusText(messages_, 0, true, 3), "0 items");
 }
 
-TEST_F(AppListTest, BatchedAddsGiveTheOrderOfAddingOneByOne)
+TEST_F(AppListTest, SortedAsASortedListBoxWithEqualsInReadingOrder)
 {
-    // Equal names, case twins, accents and punctuation: where the control's
-    // placement of equals decides the order of keys.
+    // Equal names, case twins, accents and punctuation.
     const wchar_t* names[] = {L"same",   L"Same",   L"SAME",  L"same",   L"\u00E9cole", L"Ecole", L"ecole",
                               L"e-cole", L"e cole", L"_under", L"(paren)", L"zz",       L"Z",     L"same"};
     int i = 0;
     for (const wchar_t* name : names) addEntry(L"key" + std::to_wstring(100 + i++), name, L"u.exe");
     refresh();
 
-    // The reference: every entry added by itself, in the registry's enumeration order.
+    // The reference: the control sorting the same names itself.
     HWND reference = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | LBS_SORT | LBS_HASSTRINGS, 0, 0, 100, 100,
                                      nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    ListBoxRows referenceRows(reference);
-    std::vector<EntryId> referenceKeys;
-    HKEY root;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, uninstallPath, 0, KEY_READ, &root), ERROR_SUCCESS);
-    wchar_t keyName[256];
-    for (DWORD index = 0;; ++index) {
-        DWORD length = 256;
-        if (RegEnumKeyExW(root, index, keyName, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        const std::wstring name = readString(entryPath(keyName), L"DisplayName");
-        const int at = referenceRows.add(std::string(name.begin(), name.end()) == "" ? "" : [&] {
-            int n = WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, nullptr, 0, nullptr, nullptr);
-            std::string utf8(static_cast<size_t>(n - 1), '\0');
-            WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, utf8.data(), n, nullptr, nullptr);
-            return utf8;
-        }());
-        referenceKeys.insert(referenceKeys.begin() + at, EntryId{keyName});
+    for (const wchar_t* name : names) SendMessageW(reference, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    auto sameName = [](const std::wstring& a, const std::wstring& b) {
+        return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
+    };
+    ASSERT_EQ(rows_->count(), static_cast<int>(std::size(names)));
+    for (int row = 0; row < rows_->count(); ++row) {
+        wchar_t text[64] = {};
+        SendMessageW(reference, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+        EXPECT_TRUE(sameName(wide(rows_->row(row)), text)) << row << ": " << rows_->row(row);
+        // Names that compare equal keep the order in which they were read.
+        if (row > 0 && sameName(wide(rows_->row(row)), wide(rows_->row(row - 1)))) {
+            EXPECT_LT(keyList_[static_cast<size_t>(row - 1)].keyName, keyList_[static_cast<size_t>(row)].keyName);
+        }
     }
-    RegCloseKey(root);
-
-    ASSERT_EQ(rows_->count(), referenceRows.count());
-    for (int row = 0; row < rows_->count(); ++row) EXPECT_EQ(rows_->row(row), referenceRows.row(row)) << row;
-    EXPECT_EQ(keyList_, referenceKeys);
     DestroyWindow(reference);
 }
 

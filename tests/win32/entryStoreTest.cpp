@@ -358,7 +358,9 @@ TEST_F(EntryStoreTest, EachOperationActsOnlyInTheEntrysPlace)
         auto othersUntouched = [&] {
             const std::vector<regtree::Snapshot> after = snapshots();
             for (size_t i = 0; i < after.size(); ++i)
-                if (i != target) EXPECT_EQ(regtree::difference(before[i], after[i]), "") << "place " << i;
+                if (i != target) {
+                    EXPECT_EQ(regtree::difference(before[i], after[i]), "") << "place " << i;
+                }
         };
 
         EXPECT_TRUE(testKey(twin));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 
+#include "registry/registryAccessor.h"
 #include "testMainWindow.h"
 #include "testWait.h"
 
@@ -228,9 +229,14 @@ TEST_F(MainWindowTest, FilterKeysEscapeAndOrdinaryKeys)
     EXPECT_EQ(rows(), (std::vector<std::string>{"Fabrikam Reader"}));
     EXPECT_EQ(at("statusBar").caption(), "1 items");
 
-    // Shift alone rebuilds the list too: the registry is read afresh.
+    // Any key release filters again what the last refresh read, without
+    // reading the registry; a refresh reads it afresh.
     addEntry(L"Fable", L"Fable Writer", L"fable.exe");
+    const auto calls = RegistryAccessor::callCount();
     key(VK_SHIFT);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Fabrikam Reader"}));
+    EXPECT_EQ(RegistryAccessor::callCount(), calls);
+    form_->generateAppList();
     EXPECT_EQ(rows(), (std::vector<std::string>{"Fable Writer", "Fabrikam Reader"}));
 
     // Del, F2 and F5 are the box's own keys here.
