@@ -20,6 +20,7 @@
 #include "registry/entryRules.h"
 #include "registry/entryPlace.h"
 #include "registry/entryStore.h"
+#include "registry/registryAccessor.h"
 #include "ui/detailsRules.h"
 
 using forms::Kind;
@@ -273,6 +274,14 @@ void TmainForm::showAppList()
         rows_.setSelectedIndex(-1);
         clearCurrentEntry();
     }
+}
+
+bool TmainForm::handleMessage(UINT message, WPARAM, LPARAM, LRESULT& result)
+{
+    static const UINT registryCalls = RegisterWindowMessageW(L"VarnoletRegistryCalls");
+    if (message != registryCalls) return false;
+    result = static_cast<LRESULT>(RegistryAccessor::callCount());
+    return true;
 }
 
 void TmainForm::watchRegistry()

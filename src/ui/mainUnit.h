@@ -104,6 +104,11 @@ public:
     forms::Component& component(const char* name) const;
     ListBoxRows& rows() { return rows_; }
 
+protected:
+    // Answers the registered message "VarnoletRegistryCalls" with the number
+    // of registry calls made so far (its low bits), for a look from outside.
+    bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
 private:
     // Raises the key-name error when the current entry's key name cannot be
     // addressed: no command may act on such an entry.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../win32/testRegistry.h"
+#include "../win32/testWait.h"
 
 using namespace testreg;
 
@@ -300,3 +301,85 @@ TEST_F(EntryDataTest, ValuesOfTheWrongTypeNeitherHideEntriesNorRaiseErrors)
     EXPECT_EQ(status(), L"6 items - 2 with unreadable values");
     EXPECT_FALSE(errorBoxShown());
 }
+
+// The registry calls the program has made since it started, as its main
+// window tells them.
+LRESULT registryCallsOf(HWND window)
+{
+    static const UINT message = RegisterWindowMessageW(L"VarnoletRegistryCalls");
+    return SendMessageW(window, message, 0, 0);
+}
+
+TEST_F(EntryDataTest, ChangesByAnotherProcessShowWithoutARefresh)
+{
+    addEntry(L"Alpha", L"Alpha Tool", L"C:\\Alpha\\uninstall.exe");
+    addEntry(L"Beta", L"Beta Tool", L"C:\\Beta\\uninstall.exe");
+    addEntry(L"Gamma", L"Gamma Tool", L"C:\\Gamma\\uninstall.exe");
+    start();
+    selectRow(L"Beta Tool");
+    ASSERT_EQ(valueBeside(window_, L"Registry key :"), L"Beta");
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        std::vector<std::wstring> rows;
+    };
+    const Change changes[] = {
+        {"a key added", [] { addEntry(L"Delta", L"Delta Tool", L"d.exe"); },
+         {L"Alpha Tool", L"Beta Tool", L"Delta Tool", L"Gamma Tool"}},
+        {"a name changed", [] { setString(entryPath(L"Gamma"), L"DisplayName", L"Aardvark"); },
+         {L"Aardvark", L"Alpha Tool", L"Beta Tool", L"Delta Tool"}},
+        {"a key removed",
+         [] { EXPECT_EQ(RegDeleteKeyExW(HKEY_LOCAL_MACHINE, entryPath(L"Alpha").c_str(), KEY_WOW64_64KEY, 0), 0); },
+         {L"Aardvark", L"Beta Tool", L"Delta Tool"}},
+        {"a per-user entry added", [] { addEntryAt(currentUser, L"Mine", L"Mine Tool", L"m.exe"); },
+         {L"Aardvark", L"Beta Tool", L"Delta Tool", L"Mine Tool"}},
+        // An installer writes dozens of values, its name and command last.
+        {"an installer's burst of writes",
+         [] {
+             for (int i = 0; i < 40; ++i) setDword(entryPath(L"Epsilon"), (L"Value" + std::to_wstring(i)).c_str(), i);
+             addEntry(L"Epsilon", L"Epsilon Tool", L"e.exe");
+         },
+         {L"Aardvark", L"Beta Tool", L"Delta Tool", L"Epsilon Tool", L"Mine Tool"}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const auto changed = std::chrono::steady_clock::now();
+        change.make();
+        ASSERT_TRUE(waitUntil([&] { return rows(list_) == change.rows; }));
+        const auto shownAfter = std::chrono::steady_clock::now() - changed;
+        EXPECT_LT(shownAfter, std::chrono::seconds(1))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(shownAfter).count() << " ms";
+        // The selected entry stays selected, and the pane keeps showing it.
+        EXPECT_EQ(SendMessageW(list_, LB_GETCURSEL, 0, 0), rowOf(list_, L"Beta Tool"));
+        EXPECT_EQ(valueBeside(window_, L"Registry key :"), L"Beta");
+    }
+    EXPECT_FALSE(errorBoxShown());
+}
+
+TEST_F(EntryDataTest, TypingInTheFilterReadsNothingFromTheRegistry)
+{
+    addEntry(L"Alpha", L"Alpha Tool", L"C:\\Alpha\\uninstall.exe");
+    addEntry(L"Beta", L"Beta Tool", L"C:\\Beta\\uninstall.exe");
+    addEntry(L"Gamma", L"Gamma Tool", L"C:\\Gamma\\uninstall.exe");
+    start();
+    ASSERT_TRUE(testwait::waitForIdle(process_.hProcess, window_));
+    const LRESULT atStart = registryCallsOf(window_);
+    ASSERT_GT(atStart, 0) << "the first refresh's registry calls";
+
+    typeInFilter(L"ta");
+    ASSERT_TRUE(waitUntil([&] { return rows(list_) == std::vector<std::wstring>{L"Beta Tool"}; }));
+    typeInFilter(L"\x1B");
+    ASSERT_TRUE(waitUntil([&] { return rows(list_).size() == 3; }));
+    typeInFilter(L"zzz");
+    ASSERT_TRUE(waitUntil([&] { return rows(list_).empty(); }));
+    EXPECT_EQ(status(), L"0 items");
+    ASSERT_TRUE(testwait::waitForIdle(process_.hProcess, window_));
+    EXPECT_EQ(registryCallsOf(window_), atStart) << "registry calls while typing";
+
+    // A change in the registry is read again, and the filter applies to it.
+    addEntry(L"Zzzap", L"Zzzap Tool", L"z.exe");
+    ASSERT_TRUE(waitUntil([&] { return rows(list_) == std::vector<std::wstring>{L"Zzzap Tool"}; }));
+    EXPECT_GT(registryCallsOf(window_), atStart);
+}
+
