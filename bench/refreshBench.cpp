@@ -7,10 +7,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cwctype>
 #include <string>
 #include <vector>
 
 #include "app/messageTable.h"
+#include "app/settings.h"
+#include "base/winText.h"
+#include "forms/forms.h"
+#include "ui/mainUnit.h"
 #include "ui/listBoxRows.h"
 #include "registry/appList.h"
 #include "registry/entryPlace.h"
@@ -184,6 +189,62 @@ template <class F> double millisecondsOf(F&& action)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+double percentile95(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, values.size() * 95 / 100)];
+}
+
+// A keystroke in the real main window's filter box: the character is in the
+// box, then the key release is timed from its dispatch until the program
+// has filled the list and shown the status; the repaint that follows is
+// timed too, on its own.
+void timeFilter(int count, int repetitions)
+{
+    DeleteFileW(toWide(settingsFilePath()).c_str());
+    TmainForm form;
+    form.show();
+    forms::Application& application = forms::Application::instance();
+    application.processMessages();
+    HWND edit = form.component("editFilter").handle();
+    SetFocus(edit);
+    application.processMessages();
+    double repaint = 0;
+    auto keystroke = [&](const wchar_t* text, WORD key) {
+        SetWindowTextW(edit, text);
+        application.processMessages();
+        MSG release{edit, WM_KEYUP, key, 0xC0000001, GetTickCount(), {}};
+        const double handled = millisecondsOf([&] {
+            if (!application.translate(release)) DispatchMessageW(&release);
+        });
+        repaint = millisecondsOf([&] {
+            UpdateWindow(form.handle());
+            application.processMessages();
+        });
+        return handled;
+    };
+    struct Kind {
+        const char* what;
+        const wchar_t* text;
+    } kinds[] = {{"one letter", L"e"}, {"three letters", L"ont"}, {"no match", L"zqx"}};
+    const int samples = std::max(41, repetitions * 6);
+    for (const Kind& kind : kinds) {
+        std::vector<double> times, repaints;
+        for (int i = 0; i < samples; ++i) {
+            times.push_back(keystroke(kind.text, static_cast<WORD>(towupper(kind.text[wcslen(kind.text) - 1]))));
+            repaints.push_back(repaint);
+            keystroke(L"", VK_BACK);
+        }
+        keystroke(kind.text, 'X');
+        std::printf("filter N=%d: median %.1f ms, p95 %.1f ms  [%s \"%ls\": %d rows, %s; repaint after it: median "
+                    "%.1f ms]\n",
+                    count, median(times), percentile95(times), kind.what, kind.text, form.rows().count(),
+                    form.component("statusBar").caption().c_str(), median(repaints));
+        std::fflush(stdout);
+    }
+    keystroke(L"", VK_BACK);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -194,8 +255,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const int repetitions = argc > 1 ? std::max(5, std::atoi(argv[1])) : 7;
-    HWND listBox = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | LBS_SORT | LBS_HASSTRINGS | LBS_NOTIFY, 0, 0,
-                                   300, 400, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND listBox = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | LBS_HASSTRINGS | LBS_NOTIFY, 0, 0, 300, 400,
+                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (listBox == nullptr) {
         std::fprintf(stderr, "cannot create a list box (no display?)\n");
         return 1;
@@ -228,6 +289,7 @@ int main(int argc, char** argv)
                     refreshMs, floorMs, refreshMs / floorMs, static_cast<double>(calls) / count, rows.count(),
                     status.c_str());
         std::fflush(stdout);
+        if (count == 10000) timeFilter(count, repetitions);
     }
     DestroyWindow(listBox);
     return 0;

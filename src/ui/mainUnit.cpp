@@ -272,7 +272,8 @@ void TmainForm::showAppList()
     const int row = rows_.selectedIndex();
     if (row < 0 || row >= static_cast<int>(keyList.size()) || keyList[static_cast<size_t>(row)] != currentKey) {
         rows_.setSelectedIndex(-1);
-        clearCurrentEntry();
+        // An empty pane stays as it is: clearing it again costs a keystroke's time.
+        if (!currentKey.empty() || !paneEmpty_) clearCurrentEntry();
     }
 }
 
@@ -330,6 +331,7 @@ void TmainForm::registryChanged()
 void TmainForm::clearCurrentEntry()
 {
     currentKey = {};
+    paneEmpty_ = true;
     initializeItems();
     for (const char* name : {"buttonModify", "menuModify", "menuUninstallQuiet", "menuEditUninstall",
                              "menuEditUninstallQuiet"})
@@ -372,6 +374,7 @@ void TmainForm::appListBoxClick(forms::Component*)
         return;
     }
     currentKey = keyList[static_cast<size_t>(row)];
+    paneEmpty_ = false;
     const std::string applicationVersion = paneValue(currentKey, "ApplicationVersion");
     const std::string displayIcon = paneValue(currentKey, "DisplayIcon");
     const std::string displayVersion = paneValue(currentKey, "DisplayVersion");

@@ -141,6 +141,8 @@ private:
     static constexpr ULONGLONG settleMilliseconds = 250;
     ULONGLONG burstStart_ = 0, changeDue_ = 0;
     bool waitRunning_ = false;
+    // No entry in the details pane and every entry command off.
+    bool paneEmpty_ = false;
     // The list's status text, shown again when a wait ends.
     std::string listStatus_;
 };
