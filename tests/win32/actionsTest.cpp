@@ -209,7 +209,19 @@ TEST_F(ActionsTest, TheWaitWatchesTheEntrySelectedMeanwhile)
     PostMessageW(form_->handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(at("appListBox").handle()), LBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(at("appListBox").handle()));
     HWND window = form_->handle();
-    std::thread later([window] {
+    HWND listBox = at("appListBox").handle();
+    std::thread later([window, listBox, other] {
+        // The clock starts once the wait has taken the new selection, however
+        // long the uninstaller took to start: the list box answers another
+        // thread only while the wait handles messages, and the selection
+        // change is already queued behind it.
+        for (int i = 0; i < 600; ++i) {
+            DWORD_PTR selected = static_cast<DWORD_PTR>(LB_ERR);
+            if (SendMessageTimeoutW(listBox, LB_GETCURSEL, 0, 0, SMTO_NORMAL, 100, &selected) &&
+                static_cast<int>(selected) == other)
+                break;
+            Sleep(50);
+        }
         Sleep(300);
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, entryPath(L"Both").c_str());
         Sleep(500);
