@@ -73,8 +73,8 @@ i386_enable() {
     local name=qemu-i386
     [ -e "$I386_BINFMT/$name" ] && name=varnolet-qemu-i386
     if [ ! -e "$I386_BINFMT/$name" ] &&
-      ! printf ':%s:M::%s:%s:%s:POCF' "$name" "$I386_MAGIC" "$I386_MASK" "$I386_QEMU" \
-        >"$I386_BINFMT/register" 2>/dev/null; then
+      ! { printf ':%s:M::%s:%s:%s:POCF' "$name" "$I386_MAGIC" "$I386_MASK" "$I386_QEMU" \
+        >"$I386_BINFMT/register"; } 2>/dev/null; then
       I386_REASON="the kernel cannot start 32-bit code and registering $I386_QEMU with binfmt_misc was refused"
       return 1
     fi
