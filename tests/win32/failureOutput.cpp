@@ -3,10 +3,9 @@
 // GoogleTest prints each failed assertion to stdout and then hands it to
 // OutputDebugStringA, which raises an exception for a debugger and catches
 // it again. A 32-bit process under wine64, on a machine whose kernel starts
-// 32-bit code through qemu's user-mode emulator, does not survive that:
-// qemu keeps the thread-local segment of all threads in one table, so the
-// thread that comes back from the exception finds another thread's state,
-// and the process crashes or hangs. One failed assertion would then cost
+// 32-bit code through qemu's user-mode emulator, does not survive that: the
+// thread that comes back from the exception has been seen running with
+// another thread's state, and the process then crashes or hangs. One failed assertion would then cost
 // every later test of the executable and its report. In the 32-bit build the
 // result printer is therefore wrapped: it prints failures to stdout exactly
 // as before and leaves out the debugger output, which nothing reads here.
