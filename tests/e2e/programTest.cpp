@@ -494,14 +494,17 @@ TEST_F(ProgramTest, ExportWritesTheDisplayedRowsThroughTheSaveDialog)
     if (!proposed[0]) GetDlgItemTextW(dialog, 1152, proposed, MAX_PATH);
     EXPECT_EQ(std::wstring(proposed).substr(0, 3), L"vl_") << std::string(proposed, proposed + wcslen(proposed));
     const std::wstring target = folder_ + L"exported";
-    DeleteFileW((target + L".txt").c_str());
+    // ".txt" is added only to a path without a dot anywhere, and the build
+    // folder may have one (a clone in "a.b", say).
+    const std::wstring written = target.find(L'.') == std::wstring::npos ? target + L".txt" : target;
+    DeleteFileW(written.c_str());
     SetDlgItemTextW(dialog, 1148, target.c_str());
     SetDlgItemTextW(dialog, 1152, target.c_str());
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     std::string text;
     for (int i = 0; i < 100 && text.empty(); ++i) {
         Sleep(50);
-        std::ifstream file(std::filesystem::path(target + L".txt"), std::ios::binary);
+        std::ifstream file(std::filesystem::path(written), std::ios::binary);
         text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
     EXPECT_EQ(text, "Contoso Studio\r\nFabrikam Reader\r\n");
