@@ -160,12 +160,13 @@ int main(int argc, char** argv)
     }
     ListBoxRows rows(listBox);
     MessageTable messages;
-    std::vector<std::string> keyList;
+    std::vector<EntryId> keyList;
     std::string status;
     AppListInputs inputs;
     const auto refresh = [&] {
         const AppListResult result = generateAppList(rows, keyList, inputs);
-        status = appListStatusText(messages, rows.count(), inputs.hideHotfixes, result.hotfixCount);
+        status = appListStatusText(messages, rows.count(), inputs.hideHotfixes, result.hotfixCount,
+                                   result.unreadableCount);
     };
 
     for (int count : {1000, 10000}) {

@@ -1,14 +1,19 @@
 #!/bin/sh
-# Boots a throwaway Wine prefix for the tests: windows get the system's own
-# frames and title bars (not the X window manager's), as on Windows.
+# Boots a throwaway Wine prefix for the tests ($WINEPREFIX): windows get the
+# system's own frames and title bars (not the X window manager's), as on
+# Windows. Wine, its server and the quiet settings come from
+# scripts/lib/wine-env.sh; a WINE64 in the environment names the Wine to use.
 set -e
-wine="$1"
-"$wine" wineboot --init
-"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+# shellcheck source-path=SCRIPTDIR source=../scripts/lib/wine-env.sh
+. "$(dirname "$0")/../scripts/lib/wine-env.sh"
+wine_boot
+"$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 # Debian's Wine does not load the fonts of fonts-wine by itself (Tahoma,
 # Marlett for the caption buttons); linked into the prefix, they load.
 prefix="${WINEPREFIX:-$HOME/.wine}"
 for font in /usr/share/wine/fonts/*.ttf; do
   [ -f "$font" ] && ln -sf "$font" "$prefix/drive_c/windows/Fonts/"
 done
+# The settings on disk, and no process of the prefix left running.
+"$WINESERVER" -w
 exit 0

@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """Draws Varnolet's icons and writes them beside this script.
 
-    mainicon.ico  the program's icon: 32x32 and 16x16
-    noicon.ico    shown for an entry without an icon of its own: 32x32
+    mainicon.ico  the program's icon: 32x32 and 16x16, and for screens of
+                  more dots per inch 64x64, 48x48 and 24x24
+    noicon.ico    shown for an entry without an icon of its own: 32x32, and
+                  48x48 and 64x64
 
 Standard library only. Every shape is rasterised with 8x8 samples a pixel, so
 edges are antialiased and the output is the same byte for byte on every run.
-Each size is drawn on its own pixel grid, so straight edges land on whole
-pixels and stay sharp at 16x16.
+The 32 and 16 pixel images are each drawn on their own pixel grid, so
+straight edges land on whole pixels and stay sharp at 16x16. The larger
+images are the same drawings at 1.5 and 2 times the size, their straight
+edges moved to whole pixels again (outlines to pixel centres where they are
+one pixel wide).
 
     python3 resources/icons/draw_icons.py [--preview DIR]
 
@@ -217,65 +222,80 @@ RED = '#d42020'
 RED_DARK = '#a01414'
 
 
-def draw_main_32():
-    cv = Canvas(32)
+def edge(v, k):
+    """A straight edge of the design at v, k times as large, on a whole pixel."""
+    return math.floor(v * k + 0.5)
+
+
+def draw_main_32(k=1):
+    """The 32 pixel design, k times as large."""
+    e = lambda v: edge(v, k)
+    cv = Canvas(int(32 * k))
     # Soft shadow under the panel.
-    cv.fill(rounded_rect(3, 4, 28, 29, 3), '#000000', 0.18)
+    cv.fill(rounded_rect(e(3), e(4), e(28), e(29), 3 * k), '#000000', 0.18)
     # The panel: a list window with a title bar.
-    cv.fill(rounded_rect(2, 2, 27, 28, 3), BLUE_DARK)
-    cv.fill(rounded_rect(3, 3, 26, 27, 2), vertical_gradient('#ffffff', '#e6ecf5', 8, 27))
-    cv.fill(intersect(rounded_rect(3, 3, 26, 27, 2), rect(3, 3, 26, 8)),
-            vertical_gradient('#5b93dc', BLUE, 3, 8))
-    cv.fill(rect(3, 8, 26, 9), BLUE_DARK, 0.55)
+    cv.fill(rounded_rect(e(2), e(2), e(27), e(28), 3 * k), BLUE_DARK)
+    cv.fill(rounded_rect(e(3), e(3), e(26), e(27), 2 * k), vertical_gradient('#ffffff', '#e6ecf5', 8 * k, 27 * k))
+    cv.fill(intersect(rounded_rect(e(3), e(3), e(26), e(27), 2 * k), rect(e(3), e(3), e(26), e(8))),
+            vertical_gradient('#5b93dc', BLUE, 3 * k, 8 * k))
+    cv.fill(rect(e(3), e(8), e(26), e(9)), BLUE_DARK, 0.55)
     # Three rows: a coloured square and a line of text each.
-    for k, y in enumerate((11, 16, 21)):
-        cv.fill(rect(6, y, 9, y + 3), BULLETS[k])
-        cv.fill(rect(11, y, 23 - 3 * k, y + 1), LINE_GREY)
-        cv.fill(rect(11, y + 2, 19 - k, y + 3), LINE_GREY, 0.55)
+    for i, y in enumerate((11, 16, 21)):
+        cv.fill(rect(e(6), e(y), e(9), e(y + 3)), BULLETS[i])
+        cv.fill(rect(e(11), e(y), e(23 - 3 * i), e(y + 1)), LINE_GREY)
+        cv.fill(rect(e(11), e(y + 2), e(19 - i), e(y + 3)), LINE_GREY, 0.55)
     # A badge with an arrow leaving the box, bottom right.
-    cv.fill(circle(24.5, 24.5, 7), '#ffffff')
-    cv.fill(circle(24.5, 24.5, 6), vertical_gradient('#f0a040', '#d0641a', 18.5, 30.5))
-    arrow = polygon([(20.5, 23.5), (24.5, 23.5), (24.5, 20.5), (28.5, 24.5),
-                     (24.5, 28.5), (24.5, 25.5), (20.5, 25.5)])
+    cv.fill(circle(24.5 * k, 24.5 * k, 7 * k), '#ffffff')
+    cv.fill(circle(24.5 * k, 24.5 * k, 6 * k), vertical_gradient('#f0a040', '#d0641a', 18.5 * k, 30.5 * k))
+    arrow = polygon([(x * k, y * k) for x, y in
+                     [(20.5, 23.5), (24.5, 23.5), (24.5, 20.5), (28.5, 24.5),
+                      (24.5, 28.5), (24.5, 25.5), (20.5, 25.5)]])
     cv.fill(arrow, '#ffffff')
     return cv
 
 
-def draw_main_16():
-    cv = Canvas(16)
-    cv.fill(rounded_rect(1, 1, 14, 14, 1.5), BLUE_DARK)
-    cv.fill(rounded_rect(2, 2, 13, 13, 0.8), vertical_gradient('#ffffff', '#e6ecf5', 4, 13))
-    cv.fill(rect(2, 2, 13, 4), BLUE)
-    for k, y in enumerate((6, 9)):
-        cv.fill(rect(3, y, 5, y + 2), BULLETS[k])
-        cv.fill(rect(6, y, 11 - k, y + 1), LINE_GREY)
-    cv.fill(circle(11.5, 11.5, 4.4), '#ffffff')
-    cv.fill(circle(11.5, 11.5, 3.7), '#e07a28')
+def draw_main_16(k=1):
+    """The 16 pixel design, k times as large."""
+    e = lambda v: edge(v, k)
+    cv = Canvas(round(16 * k))
+    cv.fill(rounded_rect(e(1), e(1), e(14), e(14), 1.5 * k), BLUE_DARK)
+    cv.fill(rounded_rect(e(2), e(2), e(13), e(13), 0.8 * k), vertical_gradient('#ffffff', '#e6ecf5', 4 * k, 13 * k))
+    cv.fill(rect(e(2), e(2), e(13), e(4)), BLUE)
+    for i, y in enumerate((6, 9)):
+        cv.fill(rect(e(3), e(y), e(5), e(y + 2)), BULLETS[i])
+        cv.fill(rect(e(6), e(y), e(11 - i), e(y + 1)), LINE_GREY)
+    cv.fill(circle(11.5 * k, 11.5 * k, 4.4 * k), '#ffffff')
+    cv.fill(circle(11.5 * k, 11.5 * k, 3.7 * k), '#e07a28')
     # The arrow pixel by pixel: a shaft on row 11 and a head of 5, 3 and 1.
-    for shape in (rect(8, 11, 11, 12), rect(11, 9, 12, 14), rect(12, 10, 13, 13), rect(13, 11, 14, 12)):
-        cv.fill(shape, '#ffffff')
+    for x0, y0, x1, y1 in ((8, 11, 11, 12), (11, 9, 12, 14), (12, 10, 13, 13), (13, 11, 14, 12)):
+        cv.fill(rect(e(x0), e(y0), e(x1), e(y1)), '#ffffff')
     return cv
 
 
-def draw_noicon_32():
-    cv = Canvas(32)
+def draw_noicon_32(k=1):
+    """The 32 pixel design, k times as large."""
+    # The outline is as many whole pixels wide as fit, on pixel centres when
+    # that is odd and on pixel edges when even.
+    width = math.floor(k)
+    o = lambda v: math.floor(v * k) + (0.5 if width % 2 else 0.0)
+    cv = Canvas(int(32 * k))
     # The page, its folded corner, and a thin grey outline along pixel centres.
-    page = [(5.5, 1.5), (20.5, 1.5), (26.5, 7.5), (26.5, 30.5), (5.5, 30.5)]
+    page = [(o(5.5), o(1.5)), (o(20.5), o(1.5)), (o(26.5), o(7.5)), (o(26.5), o(30.5)), (o(5.5), o(30.5))]
     cv.fill(polygon(page), '#ffffff')
-    fold = [(20.5, 1.5), (20.5, 7.5), (26.5, 7.5)]
-    cv.fill(polygon(fold), vertical_gradient('#f0f0f0', '#bcbcbc', 1.5, 7.5))
+    fold = [(o(20.5), o(1.5)), (o(20.5), o(7.5)), (o(26.5), o(7.5))]
+    cv.fill(polygon(fold), vertical_gradient('#f0f0f0', '#bcbcbc', o(1.5), o(7.5)))
     for (ax, ay), (bx, by) in zip(page, page[1:] + page[:1]):
-        cv.fill(line(ax, ay, bx, by, 1.0, round_caps=True), '#808080')
-    cv.fill(line(20.5, 1.5, 20.5, 7.5, 1.0, round_caps=True), '#808080')
-    cv.fill(line(20.5, 7.5, 26.5, 7.5, 1.0, round_caps=True), '#808080')
+        cv.fill(line(ax, ay, bx, by, width, round_caps=True), '#808080')
+    cv.fill(line(o(20.5), o(1.5), o(20.5), o(7.5), width, round_caps=True), '#808080')
+    cv.fill(line(o(20.5), o(7.5), o(26.5), o(7.5), width, round_caps=True), '#808080')
     # The prohibition sign: a red ring and a bar from top left to bottom right.
-    cx, cy, r_out, r_in = 16.0, 17.0, 11.5, 8.3
+    cx, cy, r_out, r_in = 16.0 * k, 17.0 * k, 11.5 * k, 8.3 * k
     cv.fill(ring(cx, cy, r_out, r_in), RED)
-    d = r_in / math.sqrt(2) + 0.6
-    cv.fill(intersect(line(cx - d, cy - d, cx + d, cy + d, 3.2),
+    d = r_in / math.sqrt(2) + 0.6 * k
+    cv.fill(intersect(line(cx - d, cy - d, cx + d, cy + d, 3.2 * k),
                       circle(cx, cy, (r_out + r_in) / 2)), RED)
     # A darker rim outside the ring keeps the sign apart from the page.
-    cv.fill(ring(cx, cy, r_out + 0.4, r_out - 0.2), RED_DARK, 0.8)
+    cv.fill(ring(cx, cy, r_out + 0.4 * k, r_out - 0.2 * k), RED_DARK, 0.8)
     return cv
 
 
@@ -288,17 +308,19 @@ def main(argv):
         print(__doc__.strip(), file=sys.stderr)
         return 2
 
-    main32, main16, noicon = draw_main_32(), draw_main_16(), draw_noicon_32()
-    write_ico(os.path.join(here, 'mainicon.ico'), [main32, main16])
-    write_ico(os.path.join(here, 'noicon.ico'), [noicon])
+    main = [draw_main_32(), draw_main_16(), draw_main_32(2), draw_main_32(1.5), draw_main_16(1.5)]
+    noicon = [draw_noicon_32(), draw_noicon_32(1.5), draw_noicon_32(2)]
+    write_ico(os.path.join(here, 'mainicon.ico'), main)
+    write_ico(os.path.join(here, 'noicon.ico'), noicon)
     print('wrote', os.path.join(here, 'mainicon.ico'))
     print('wrote', os.path.join(here, 'noicon.ico'))
 
     if preview_dir:
         os.makedirs(preview_dir, exist_ok=True)
-        for name, cv in (('mainicon-32', main32), ('mainicon-16', main16), ('noicon-32', noicon)):
+        images = [('mainicon-%d' % cv.size, cv) for cv in main] + [('noicon-%d' % cv.size, cv) for cv in noicon]
+        for name, cv in images:
             path = os.path.join(preview_dir, name + '.png')
-            write_preview_png(path, cv, 256 // cv.size)
+            write_preview_png(path, cv, max(1, 256 // cv.size))
             print('wrote', path)
     return 0
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the about banner (about.bmp, 280 x 120, 24-bit) and the 16 x 16
-warning sign (warning.ico, 32-bit with alpha) of the settings dialog.
-Standard library only; the output is the same on every run."""
+"""Draws the about banner (about.bmp, 280 x 120, 24-bit, and about-2x.bmp,
+the same at 560 x 240 for screens of 144 dpi and more) and the warning sign of
+the settings dialog (warning.ico, 16 x 16, 24 x 24 and 32 x 32, 32-bit with
+alpha). Standard library only; the output is the same on every run."""
 import math
 import os
 import struct
@@ -25,31 +26,32 @@ def mix(a, b, t):
     return tuple(round(a[i] + (b[i] - a[i]) * t) for i in range(3))
 
 
-def banner():
-    width, height = 280, 120
+def banner(k, name):
+    """The banner at k times 280 x 120: every length of the design times k."""
+    width, height = 280 * k, 120 * k
     top, bottom = (28, 74, 140), (96, 160, 220)
     pixels = [[mix(top, bottom, y / (height - 1)) for _ in range(width)] for y in range(height)]
     # Soft rings in the right half.
     for y in range(height):
         for x in range(width):
-            d = math.hypot(x - 230, y - 20)
-            if 40 < d < 46 or 70 < d < 74:
+            d = math.hypot(x - 230 * k, y - 20 * k)
+            if 40 * k < d < 46 * k or 70 * k < d < 74 * k:
                 pixels[y][x] = mix(pixels[y][x], (255, 255, 255), 0.18)
     # A small list window, like the program icon.
-    for y in range(22, 78):
-        for x in range(20, 76):
-            edge = x in (20, 75) or y in (22, 77)
+    for y in range(22 * k, 78 * k):
+        for x in range(20 * k, 76 * k):
+            edge = x < 21 * k or x >= 75 * k or y < 23 * k or y >= 77 * k
             pixels[y][x] = (40, 40, 60) if edge else (250, 250, 250)
-    for y in range(23, 31):
-        for x in range(21, 75):
+    for y in range(23 * k, 31 * k):
+        for x in range(21 * k, 75 * k):
             pixels[y][x] = (40, 100, 190)
     for row, colour in enumerate([(60, 60, 60), (153, 0, 0), (60, 60, 60), (60, 60, 60)]):
-        y0 = 38 + row * 9
-        for y in range(y0, y0 + 3):
-            for x in range(26, 68 - (row % 2) * 12):
+        y0 = (38 + row * 9) * k
+        for y in range(y0, y0 + 3 * k):
+            for x in range(26 * k, (68 - (row % 2) * 12) * k):
                 pixels[y][x] = colour
     # The title, letters of 5 x 7 cells of 3 pixels.
-    x0, y0, cell = 96, 38, 3
+    x0, y0, cell = 96 * k, 38 * k, 3 * k
     for letter in "Varnolet":
         for gy, line in enumerate(GLYPHS[letter]):
             for gx, bit in enumerate(line):
@@ -59,28 +61,30 @@ def banner():
                             pixels[y][x] = (255, 255, 255)
         x0 += 6 * cell
     # A light strip at the bottom for the version line.
-    for y in range(102, height):
+    for y in range(102 * k, height):
         for x in range(width):
             pixels[y][x] = (236, 240, 246)
     rows = b""
     for y in range(height - 1, -1, -1):  # bottom-up
         line = b"".join(struct.pack("BBB", b, g, r) for (r, g, b) in pixels[y])
         rows += line + b"\0" * ((4 - len(line) % 4) % 4)
-    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835 * k, 2835 * k, 0, 0)
     data = b"BM" + struct.pack("<IHHI", 14 + len(header) + len(rows), 0, 0, 14 + len(header)) + header + rows
-    with open(os.path.join(HERE, "about.bmp"), "wb") as f:
+    with open(os.path.join(HERE, name), "wb") as f:
         f.write(data)
 
 
-def warning_icon():
-    size, samples = 16, 4
+def warning_image(size):
+    """The sign on size x size pixels; the design is 16 x 16."""
+    k, samples = size / 16, 4
     pixels = []
     for y in range(size):
         for x in range(size):
             cover = border = mark = 0
             for sy in range(samples):
                 for sx in range(samples):
-                    px, py = x + (sx + 0.5) / samples, y + (sy + 0.5) / samples
+                    # The sample in the design's units.
+                    px, py = (x + (sx + 0.5) / samples) / k, (y + (sy + 0.5) / samples) / k
                     # Triangle with its apex at the top.
                     inside = py >= 1 and py <= 15 and abs(px - 8) <= (py - 1) * 7.5 / 14
                     if inside:
@@ -102,14 +106,25 @@ def warning_icon():
         for x in range(size):
             r, g, b, a = pixels[y * size + x]
             xor += struct.pack("BBBB", b, g, r, a)
-    mask = b"\0" * (4 * size)  # 32-bit rows of the AND mask: alpha decides
+    # 32-bit rows of the AND mask (alpha decides), padded to 4 bytes.
+    mask = b"\0" * (((size + 31) // 32) * 4 * size)
     header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
-    image = header + xor + mask
-    data = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), 22) + image
+    return header + xor + mask
+
+
+def warning_icon(sizes):
+    images = [warning_image(size) for size in sizes]
+    offset = 6 + 16 * len(images)
+    entries = b""
+    for size, image in zip(sizes, images):
+        entries += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    data = struct.pack("<HHH", 0, 1, len(images)) + entries + b"".join(images)
     with open(os.path.join(HERE, "warning.ico"), "wb") as f:
         f.write(data)
 
 
 if __name__ == "__main__":
-    banner()
-    warning_icon()
+    banner(1, "about.bmp")
+    banner(2, "about-2x.bmp")
+    warning_icon([16, 24, 32])

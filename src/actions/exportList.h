@@ -29,7 +29,8 @@ void setSaveDialogHook(
 
 // The whole command: proposes "vl_<date>_<time>.txt" in the executable's
 // folder, and writes the rows to the chosen path, with ".txt" added when the
-// path has no dot at all. Nothing happens when the dialog is cancelled.
+// file name has no dot (a dot in a folder name does not count). Nothing
+// happens when the dialog is cancelled.
 void exportList(HWND owner, const std::vector<std::string>& rows, const std::string& executableFolder);
 
 // The Windows folder, without a trailing backslash.

@@ -29,7 +29,9 @@ std::string defaultExportFileName(int year, int month, int day, int hour, int mi
 std::string withTxtExtension(std::string_view path)
 {
     std::string result(path);
-    if (path.find('.') == std::string_view::npos) result.append(".txt");
+    const size_t separator = path.find_last_of("\\/");
+    const std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
+    if (name.find('.') == std::string_view::npos) result.append(".txt");
     return result;
 }
 

@@ -9,8 +9,9 @@
 // "vl_yyyymmdd_hhmm.txt" for the given local time, e.g. "vl_20240131_1405.txt".
 std::string defaultExportFileName(int year, int month, int day, int hour, int minute);
 
-// Adds ".txt" to a path with no "." anywhere in it; a dot in a folder name
-// counts too, so "C:\my.files\list" stays as it is.
+// Adds ".txt" when the file name, the part after the last "\" or "/", has no
+// "." in it; a dot in a folder name does not count, so "C:\my.files\list"
+// becomes "C:\my.files\list.txt" and "C:\x\list.csv" stays as it is.
 std::string withTxtExtension(std::string_view path);
 
 // Each line followed by CR LF, the last one too; no lines, no text.

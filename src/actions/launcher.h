@@ -2,16 +2,31 @@
 // another program.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-// Starts the command line exactly as given, shown normally, the way the
-// system's own command launcher does: the program is found by the same
-// parsing (an unquoted path with blanks is tried piece by piece), and its
-// start-up is awaited (input idle, up to 30 seconds). Answers launchSucceeded
-// when the program was started and another value when not: 2 file not found,
-// 3 path not found, 11 bad format, 0 for anything else.
-int launchCommandLine(const std::string& commandLine);
+#include "actions/launchRules.h"
 
-// The answer for a started program (any value above 31, as the system's
-// own launcher answers).
-inline constexpr int launchSucceeded = 33;
+struct LaunchResult {
+    // wait when the program was started; offerRemoval, showError or nothing when not.
+    AfterLaunch next = AfterLaunch::wait;
+    // The system's error code of the failed attempt; 0 when started.
+    std::uint32_t error = 0;
+    // The program that was started or tried.
+    std::string program;
+};
+
+// Starts the command line, shown normally, and returns at once: the
+// started program's start-up is not awaited. An unquoted program path with
+// blanks is named explicitly when a longer reading of it is an existing
+// file (see explicitProgram); otherwise the system's own parsing applies.
+// A program that needs elevation is started through the shell, which asks
+// the user for consent.
+LaunchResult launchCommandLine(const std::string& commandLine);
+
+// The text with its %NAME% references to environment variables expanded, for
+// commands stored as expandable strings.
+std::string expandEnvironment(const std::string& text);
+
+// The system's message for an error code, its "%1" replaced by subject.
+std::string systemErrorText(std::uint32_t error, const std::string& subject);

@@ -1,5 +1,7 @@
 #include "app/messageTable.h"
 
+#include <algorithm>
+
 #include "base/textRules.h"
 
 #ifdef _WIN32
@@ -25,6 +27,34 @@ void MessageTable::reset()
         {"statusObjects", "%COUNT% items"},
         {"statusHotfixes", "(with %COUNT% hotfixes)"},
         {"version", "version %VERSION%"},
+        {"statusUnreadable", "- %COUNT% with unreadable values"},
+        {"entryChangeRefused", "The entry could not be changed: %REASON%"},
+        {"entryRemoveRefused", "The entry could not be removed: %REASON%"},
+        {"entryKeyNameUnusable", "A registry key name of this entry contains a NUL character, which the system "
+                                 "cannot address: the entry cannot be changed or removed here."},
+        // Backups, undo and restore.
+        {"backupFailed", "No backup could be written, so nothing was changed."},
+        {"restoreTitle", "Restore from backup"},
+        {"restoreFilter", "Registry files (*.reg)"},
+        {"allFilesFilter", "All files (*.*)"},
+        {"restoreQuestion", "Restore the entry \"%NAME%\" (%KEY%) from this backup?"},
+        {"restoreReplaces", "This entry exists: the backup will replace it."},
+        {"restoreRefused", "Nothing was restored from \"%FILE%\":"},
+        {"restoreNotRegFile",
+         "it is not a registry file (\"Windows Registry Editor Version 5.00\" in UTF-16, or \"REGEDIT4\")."},
+        {"restoreTooLarge", "it is larger than %LIMIT% bytes."},
+        {"restoreLineTooLong", "line %LINE% is longer than %LIMIT% characters."},
+        {"restoreMalformed", "line %LINE% is not valid registry file text, or the file is cut short."},
+        {"restoreDeletes", "line %LINE% deletes registry keys or values."},
+        {"restoreOutside", "line %LINE% writes outside the uninstall entries: %KEY%"},
+        {"restoreSeveralEntries", "line %LINE% holds another entry than the first key: %KEY%"},
+        {"restoreNoEntry", "it holds no uninstall entry key."},
+        {"restoreUnreadable", "it cannot be read (%REASON%)."},
+        {"putBackFailed", "The entry could not be written back: %REASON%"},
+        {"backupKept", "What it held before is kept in \"%FILE%\"."},
+        {"statusWaitUninstall", "Waiting for %NAME% to be uninstalled... (Esc to stop waiting)"},
+        {"statusWaitModify", "Waiting for %NAME% to be modified... (Esc to stop waiting)"},
+        {"launchFailed", "Cannot start %PROGRAM%: %ERROR%"},
     };
 }
 
@@ -48,12 +78,48 @@ std::string MessageTable::lookup(std::string_view name) const
     return {};
 }
 
-std::string appListStatusText(const MessageTable& messages, int rowCount, bool hotfixesHidden, int hotfixCount)
+std::string appListStatusText(const MessageTable& messages, int rowCount, bool hotfixesHidden, int hotfixCount,
+                              int unreadableCount)
 {
     std::string text = replaceFirst("%COUNT%", std::to_string(rowCount), messages.lookup("statusObjects"));
     if (!hotfixesHidden) {
         text += ' ';
         text += replaceFirst("%COUNT%", std::to_string(hotfixCount), messages.lookup("statusHotfixes"));
     }
+    if (unreadableCount > 0) {
+        text += ' ';
+        text += replaceFirst("%COUNT%", std::to_string(unreadableCount), messages.lookup("statusUnreadable"));
+    }
+    return text;
+}
+
+std::string waitStatusText(const MessageTable& messages, bool modifying, std::string_view entryName)
+{
+    return replaceFirst("%NAME%", entryName, messages.lookup(modifying ? "statusWaitModify" : "statusWaitUninstall"));
+}
+
+std::string launchFailedText(const MessageTable& messages, std::string_view program, std::string_view reason)
+{
+    // Both placeholders are found in the message itself, so that a program
+    // name holding "%ERROR%" is not taken for one.
+    const std::string pattern = messages.lookup("launchFailed");
+    struct Place {
+        size_t at;
+        std::string_view placeholder, value;
+    };
+    std::vector<Place> places;
+    for (const auto& [placeholder, value] : {std::pair<std::string_view, std::string_view>{"%PROGRAM%", program},
+                                             {"%ERROR%", reason}})
+        if (const auto at = pattern.find(placeholder); at != std::string::npos) places.push_back({at, placeholder, value});
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.at < b.at; });
+    std::string text;
+    size_t from = 0;
+    for (const Place& place : places) {
+        if (place.at < from) continue; // overlapping another placeholder
+        text.append(pattern, from, place.at - from);
+        text.append(place.value);
+        from = place.at + place.placeholder.size();
+    }
+    text.append(pattern, from);
     return text;
 }

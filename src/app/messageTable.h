@@ -1,5 +1,7 @@
-// The run-time texts that are not captions: status bar counts and the about
-// dialog's version line, overridable by a language file's "messages".
+// The run-time texts that are not captions: status bar counts and the wait,
+// the about dialog's version line, the launch error, the errors of entry
+// changes and the texts of backups and restores, overridable by a language
+// file's "messages".
 #pragma once
 
 #include <string>
@@ -27,9 +29,19 @@ private:
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 
-// The status bar text after a refresh: the row count, and the hotfix count
-// unless hotfixes are hidden.
-std::string appListStatusText(const MessageTable& messages, int rowCount, bool hotfixesHidden, int hotfixCount);
+// The status bar text after a refresh: the row count, the hotfix count
+// unless hotfixes are hidden, and a notice of the entries whose values could
+// not be read as text when there are any.
+std::string appListStatusText(const MessageTable& messages, int rowCount, bool hotfixesHidden, int hotfixCount,
+                              int unreadableCount = 0);
+
+// The status bar text while the program waits for a launched command's
+// entry to go: the entry's name in the uninstall or the modify wording.
+std::string waitStatusText(const MessageTable& messages, bool modifying, std::string_view entryName);
+
+// What the error box says when a command could not be started: the program
+// and the system's reason.
+std::string launchFailedText(const MessageTable& messages, std::string_view program, std::string_view reason);
 
 // Names compared the way the system compares them without regard to case
 // (the user's locale under Windows, ASCII folding elsewhere).

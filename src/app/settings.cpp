@@ -71,6 +71,11 @@ bool placeWindow(HWND window, const Settings& s)
     placement.ptMaxPosition = {0, 0};
     placement.rcNormalPosition = {s.left, s.top, static_cast<LONG>(right), static_cast<LONG>(bottom)};
     SetWindowPlacement(window, &placement);
+    // The rectangle is in the system's own pixels. When it lies on a monitor
+    // of another DPI than the one the window was made on, the first call moves
+    // the window there and the window scales itself to that DPI, size and
+    // all; the second gives it the stored rectangle again, unscaled.
+    SetWindowPlacement(window, &placement);
     return true;
 }
 

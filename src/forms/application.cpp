@@ -128,18 +128,59 @@ bool Application::translate(MSG& message)
     return consumed || IsDialogMessageW(form->handle(), &message) != FALSE;
 }
 
+void Application::watch(HANDLE handle, std::function<void()> onSignalled)
+{
+    unwatch(handle);
+    watched_.emplace_back(handle, std::move(onSignalled));
+}
+
+void Application::unwatch(HANDLE handle)
+{
+    std::erase_if(watched_, [handle](const auto& entry) { return entry.first == handle; });
+}
+
+void Application::serveWatched()
+{
+    // A copy: a handler may watch or unwatch handles.
+    const auto watched = watched_;
+    for (const auto& [handle, handler] : watched)
+        if (WaitForSingleObject(handle, 0) == WAIT_OBJECT_0 && handler) runShowingErrors([&] { handler(); });
+}
+
 void Application::run()
 {
-    MSG message;
-    while (!terminated_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (translate(message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+    while (!terminated_) {
+        std::vector<HANDLE> handles;
+        for (const auto& entry : watched_) handles.push_back(entry.first);
+        // The loop sleeps until a message or a watched handle wakes it.
+        const DWORD woken = MsgWaitForMultipleObjectsEx(static_cast<DWORD>(handles.size()), handles.data(),
+                                                        INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woken < WAIT_OBJECT_0 + handles.size()) {
+            const auto at = std::find_if(watched_.begin(), watched_.end(), [&](const auto& entry) {
+                return entry.first == handles[woken - WAIT_OBJECT_0];
+            });
+            if (at != watched_.end() && at->second) {
+                const auto handler = at->second;
+                runShowingErrors([&] { handler(); });
+            }
+            continue;
+        }
+        MSG message;
+        while (!terminated_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                terminated_ = true;
+                return;
+            }
+            if (translate(message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
     }
 }
 
 void Application::processMessages()
 {
+    serveWatched();
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {

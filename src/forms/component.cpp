@@ -136,17 +136,25 @@ void Component::setLinkLook(bool link)
 {
     link_ = link;
     if (!handle_) return;
-    static HFONT underlined = [] {
-        LOGFONTW font{};
-        GetObjectW(defaultFont(), sizeof font, &font);
-        font.lfUnderline = TRUE;
-        return CreateFontIndirectW(&font);
-    }();
-    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(link ? underlined : defaultFont()), TRUE);
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(form_.fontOf(*this)), TRUE);
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
 void Component::setIcon(HICON icon)
+{
+    iconLoader_ = nullptr;
+    replaceIcon(icon);
+}
+
+void Component::showIcon(IconLoader loader)
+{
+    const RECT size = form_.scaledDesign(*this);
+    HICON icon = loader ? loader(size.right - size.left, size.bottom - size.top) : nullptr;
+    iconLoader_ = std::move(loader);
+    replaceIcon(icon);
+}
+
+void Component::replaceIcon(HICON icon)
 {
     if (icon == icon_) return;
     if (handle_) SendMessageW(handle_, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
@@ -156,10 +164,35 @@ void Component::setIcon(HICON icon)
 
 void Component::setBitmap(HBITMAP bitmap)
 {
+    bitmapLoader_ = nullptr;
+    replaceBitmap(bitmap);
+}
+
+void Component::showBitmap(BitmapLoader loader)
+{
+    const RECT size = form_.scaledDesign(*this);
+    HBITMAP bitmap = loader ? loader(size.right - size.left, size.bottom - size.top) : nullptr;
+    bitmapLoader_ = std::move(loader);
+    replaceBitmap(bitmap);
+}
+
+void Component::replaceBitmap(HBITMAP bitmap)
+{
     if (bitmap == bitmap_) return;
     if (handle_) SendMessageW(handle_, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
     if (bitmap_) DeleteObject(bitmap_);
     bitmap_ = bitmap;
+}
+
+// A picture made by a loader is made again for the image's size at the
+// window's DPI.
+void Component::reloadPicture()
+{
+    if (!iconLoader_ && !bitmapLoader_) return;
+    const RECT size = form_.scaledDesign(*this);
+    const int width = size.right - size.left, height = size.bottom - size.top;
+    if (iconLoader_) replaceIcon(iconLoader_(width, height));
+    if (bitmapLoader_) replaceBitmap(bitmapLoader_(width, height));
 }
 
 void Component::clearItems()
@@ -210,7 +243,9 @@ RECT Component::bounds() const
 
 void Component::setBounds(int left, int top, int width, int height)
 {
+    // Kept with the DPI it was given at, to be scaled if that changes.
     designRect_ = {left, top, left + width, top + height};
+    designDpi_ = form_.dpi();
     if (handle_) SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

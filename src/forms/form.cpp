@@ -16,6 +16,9 @@ namespace {
 
 const wchar_t* const formClassName = L"VarnoletForm";
 
+// The widest a tooltip grows before it wraps, at 96 dpi.
+constexpr int tooltipWidth = 600;
+
 void registerFormClass()
 {
     static bool registered = false;
@@ -34,16 +37,6 @@ void registerFormClass()
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     registered = true;
-}
-
-// Tahoma at that size in points and that weight, for the screen.
-HFONT tahomaFont(int points, int weight)
-{
-    HDC screen = GetDC(nullptr);
-    const int height = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
-    return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
 }
 
 // ------------------------------------------------------------ control kinds
@@ -75,22 +68,9 @@ void setInitialCheck(HWND control, const ComponentDef& def)
     if (def.checked) SendMessageW(control, BM_SETCHECK, BST_CHECKED, 0);
 }
 
-void setItemHeight(HWND control, const ComponentDef& def)
-{
-    if (def.itemHeight > 0) SendMessageW(control, LB_SETITEMHEIGHT, 0, def.itemHeight);
-}
-
-// The status bar keeps the system's status-bar font and has one part, the
-// whole width, showing the caption.
+// The status bar has one part, the whole width, showing the caption.
 void setUpStatusBar(HWND control, const ComponentDef& def)
 {
-    static HFONT statusFont = [] {
-        NONCLIENTMETRICSW metrics{};
-        metrics.cbSize = sizeof metrics;
-        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-        return CreateFontIndirectW(&metrics.lfStatusFont);
-    }();
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(statusFont), FALSE);
     int edge = -1;
     SendMessageW(control, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&edge));
     SendMessageW(control, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(toWide(def.caption).c_str()));
@@ -98,7 +78,8 @@ void setUpStatusBar(HWND control, const ComponentDef& def)
 
 // How each kind of control is made: its window class, the styles every
 // control of the kind has, those its definition or its window adds, the
-// height added to the designed one, and what follows its creation.
+// height added to the designed one (at 96 dpi), and what follows its
+// creation. Fonts and row heights depend on the DPI: the form sets them.
 struct ControlKind {
     Kind kind;
     const wchar_t* className;
@@ -121,7 +102,7 @@ const ControlKind controlKinds[] = {
     {.kind = Kind::memo, .className = L"EDIT",
      .style = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP, .exStyle = WS_EX_CLIENTEDGE},
     {.kind = Kind::listBox, .className = L"LISTBOX", .style = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP,
-     .exStyle = WS_EX_CLIENTEDGE, .extraStyle = listBoxStyle, .afterCreate = setItemHeight},
+     .exStyle = WS_EX_CLIENTEDGE, .extraStyle = listBoxStyle},
     // The extra height is the room for the drop-down list.
     {.kind = Kind::comboBox, .className = L"COMBOBOX", .style = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP,
      .extraHeight = 200},
@@ -146,12 +127,6 @@ bool sameName(std::string_view a, std::string_view b)
     return equalIgnoringAsciiCase(a, b);
 }
 
-HFONT defaultFont()
-{
-    static HFONT font = tahomaFont(8, FW_NORMAL);
-    return font;
-}
-
 Form::Form(FormDef def, HWND owner) : def_(std::move(def))
 {
     registerFormClass();
@@ -169,12 +144,14 @@ Form::Form(FormDef def, HWND owner) : def_(std::move(def))
     application.addForm(*this);
     SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form::windowProc));
-    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), FALSE);
+    // The design is scaled to the DPI of the monitor the window is made on.
+    dpi_ = windowDpi(handle_);
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(tahomaFont(8, false, false, dpi_)), FALSE);
+    applyIcons();
     createComponents();
 
     // The designed client size, with the menu bar if there is one.
-    RECT frame{0, 0, def_.clientWidth, def_.clientHeight};
-    AdjustWindowRectEx(&frame, style, GetMenu(handle_) != nullptr, exStyle);
+    const RECT frame = outerRectForClient(scaled(def_.clientWidth), scaled(def_.clientHeight), dpi_);
     SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT client;
@@ -189,7 +166,6 @@ Form::~Form()
     for (auto& component : components_) {
         if (component->icon_) DestroyIcon(component->icon_);
         if (component->bitmap_) DeleteObject(component->bitmap_);
-        if (component->font_) DeleteObject(component->font_);
     }
     if (handle_) {
         SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
@@ -197,8 +173,111 @@ Form::~Form()
         DestroyWindow(handle_);
         if (mainMenu) DestroyMenu(mainMenu); // normally gone with the window
     }
+    for (HICON icon : windowIcons_)
+        if (icon) DestroyIcon(icon);
     for (const auto& component : components_)
         if (component->kind() == Kind::popupMenu && component->menu_) DestroyMenu(component->menu_);
+}
+
+int Form::scaled(int designLength) const
+{
+    return scaleTo(designLength, dpi_);
+}
+
+RECT Form::scaledDesign(const Component& component) const
+{
+    const RECT& design = component.designRect_;
+    const int from = static_cast<int>(component.designDpi_), to = static_cast<int>(dpi_);
+    return {MulDiv(design.left, to, from), MulDiv(design.top, to, from), MulDiv(design.right, to, from),
+            MulDiv(design.bottom, to, from)};
+}
+
+RECT Form::outerRectForClient(int clientWidth, int clientHeight, UINT dpi) const
+{
+    RECT frame{0, 0, clientWidth, clientHeight};
+    adjustWindowRect(frame, static_cast<DWORD>(GetWindowLongW(handle_, GWL_STYLE)), GetMenu(handle_) != nullptr,
+                     static_cast<DWORD>(GetWindowLongW(handle_, GWL_EXSTYLE)), dpi);
+    return frame;
+}
+
+// The design's smallest size is an outer size: the frame of 96 dpi around a
+// client area. The client area is scaled; the frame is the one of the
+// window's DPI, which does not grow in proportion.
+SIZE Form::minimumSize() const
+{
+    const RECT frame96 = outerRectForClient(0, 0, 96), frame = outerRectForClient(0, 0, dpi_);
+    const auto scaledWithFrame = [&](int designed, LONG frame96Size, LONG frameSize) {
+        return designed > 0 ? static_cast<LONG>(scaled(designed - frame96Size)) + frameSize : 0;
+    };
+    return {scaledWithFrame(def_.minWidth, frame96.right - frame96.left, frame.right - frame.left),
+            scaledWithFrame(def_.minHeight, frame96.bottom - frame96.top, frame.bottom - frame.top)};
+}
+
+// A control's font: the status bar has the system's, the others Tahoma at 8
+// points or the size their table gives, underlined for the link look.
+HFONT Form::fontOf(const Component& component) const
+{
+    if (component.kind() == Kind::statusBar) return statusBarFont(dpi_);
+    const bool ownSize = component.def_.fontSize > 0;
+    return tahomaFont(ownSize ? component.def_.fontSize : 8, ownSize && component.def_.bold, component.link_, dpi_);
+}
+
+// The designed row height of an owner-drawn list box at the window's DPI,
+// and never less than a line of its font.
+int Form::rowHeight(const Component& listBox) const
+{
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, fontOf(listBox));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return std::max(scaled(listBox.def_.itemHeight), static_cast<int>(metrics.tmHeight));
+}
+
+// The control's font and row height for the window's DPI.
+void Form::applyDpiTo(Component& component)
+{
+    SendMessageW(component.handle_, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(component)), FALSE);
+    if (component.kind() == Kind::listBox && component.def_.itemHeight > 0)
+        SendMessageW(component.handle_, LB_SETITEMHEIGHT, 0, rowHeight(component));
+}
+
+// The program's icon in the title bar and the task switcher, drawn at the
+// window's DPI.
+void Form::applyIcons()
+{
+    const int sizes[2] = {scaled(16), scaled(32)};
+    const WPARAM kinds[2] = {ICON_SMALL, ICON_BIG};
+    for (int i = 0; i < 2; ++i) {
+        HICON icon = loadIcon(L"MAINICON", sizes[i], sizes[i]);
+        if (!icon) continue;
+        SendMessageW(handle_, WM_SETICON, kinds[i], reinterpret_cast<LPARAM>(icon));
+        if (windowIcons_[i]) DestroyIcon(windowIcons_[i]);
+        windowIcons_[i] = icon;
+    }
+}
+
+void Form::changeDpi(UINT dpi, const RECT& outer)
+{
+    if (dpi == 0) return;
+    dpi_ = dpi;
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(tahomaFont(8, false, false, dpi_)), FALSE);
+    for (auto& component : components_)
+        if (component->handle_) applyDpiTo(*component);
+    if (tooltip_) {
+        SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(statusBarFont(dpi_)), FALSE);
+        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scaled(tooltipWidth));
+    }
+    applyIcons();
+    SetWindowPos(handle_, nullptr, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    // The size may be the same in pixels: lay out for the new DPI all the same.
+    RECT client;
+    GetClientRect(handle_, &client);
+    layout(client.right, client.bottom);
+    for (auto& component : components_) runShowingErrors([&] { component->reloadPicture(); });
+    RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void Form::createComponents()
@@ -270,38 +349,41 @@ void Form::createControl(Component& component)
         top += parent->def_.top;
     }
     component.designRect_ = {left, top, left + def.width, top + def.height};
+    component.designDpi_ = 96;
     component.commandId_ = nextCommandId_++;
-    component.handle_ = CreateWindowExW(kind->exStyle, kind->className, toWide(def.caption).c_str(), style, left, top,
-                                        def.width, def.height + kind->extraHeight, handle_,
+    const RECT rect = scaledDesign(component);
+    component.handle_ = CreateWindowExW(kind->exStyle, kind->className, toWide(def.caption).c_str(), style, rect.left,
+                                        rect.top, rect.right - rect.left,
+                                        rect.bottom - rect.top + scaled(kind->extraHeight), handle_,
                                         reinterpret_cast<HMENU>(static_cast<UINT_PTR>(component.commandId_)),
                                         GetModuleHandleW(nullptr), nullptr);
     if (!component.handle_) return;
-    SendMessageW(component.handle_, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), FALSE);
-    if (def.fontSize > 0) {
-        component.font_ = tahomaFont(def.fontSize, def.bold ? FW_BOLD : FW_NORMAL);
-        SendMessageW(component.handle_, WM_SETFONT, reinterpret_cast<WPARAM>(component.font_), FALSE);
-    }
+    applyDpiTo(component);
     if (kind->afterCreate) kind->afterCreate(component.handle_, def);
 }
 
 // Moves the anchored controls for a new client size: each keeps its
-// distance to the anchored edges of its parent, as designed.
+// distance to the anchored edges of its parent, as designed and scaled to
+// the window's DPI.
 void Form::layout(int clientWidth, int clientHeight)
 {
-    const int dx = clientWidth - def_.clientWidth;
-    const int dy = clientHeight - def_.clientHeight;
+    const int dx = clientWidth - scaled(def_.clientWidth);
+    const int dy = clientHeight - scaled(def_.clientHeight);
     std::vector<std::pair<Component*, RECT>> placed;
     auto growthOf = [&](Component* parent) -> std::pair<int, int> {
         if (!parent) return {dx, dy};
+        const RECT design = scaledDesign(*parent);
         for (auto& [component, rect] : placed)
             if (component == parent)
-                return {(rect.right - rect.left) - (parent->designRect_.right - parent->designRect_.left),
-                        (rect.bottom - rect.top) - (parent->designRect_.bottom - parent->designRect_.top)};
+                return {(rect.right - rect.left) - (design.right - design.left),
+                        (rect.bottom - rect.top) - (design.bottom - design.top)};
         return {0, 0};
     };
     auto originShift = [&](Component* parent) -> std::pair<int, int> {
+        if (!parent) return {0, 0};
+        const RECT design = scaledDesign(*parent);
         for (auto& [component, rect] : placed)
-            if (component == parent) return {rect.left - parent->designRect_.left, rect.top - parent->designRect_.top};
+            if (component == parent) return {rect.left - design.left, rect.top - design.top};
         return {0, 0};
     };
     HDWP positions = BeginDeferWindowPos(static_cast<int>(components_.size()));
@@ -314,7 +396,7 @@ void Form::layout(int clientWidth, int clientHeight)
         const auto [gx, gy] = growthOf(component->parent_);
         const auto [ox, oy] = originShift(component->parent_);
         const unsigned anchors = component->def_.anchors;
-        RECT rect = component->designRect_;
+        RECT rect = scaledDesign(*component);
         OffsetRect(&rect, ox, oy);
         if (anchors & anchorRight) {
             if (anchors & anchorLeft) rect.right += gx;
@@ -325,7 +407,7 @@ void Form::layout(int clientWidth, int clientHeight)
             else OffsetRect(&rect, 0, gy);
         }
         placed.emplace_back(component.get(), rect);
-        const int height = rect.bottom - rect.top + controlKind(component->kind())->extraHeight;
+        const int height = rect.bottom - rect.top + scaled(controlKind(component->kind())->extraHeight);
         if (positions)
             positions = DeferWindowPos(positions, component->handle_, nullptr, rect.left, rect.top,
                                        rect.right - rect.left, height, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -442,7 +524,8 @@ HWND Form::tooltip()
         tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr,
                                    GetModuleHandleW(nullptr), nullptr);
-        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 600);
+        SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(statusBarFont(dpi_)), FALSE);
+        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scaled(tooltipWidth));
     }
     return tooltip_;
 }

@@ -52,6 +52,7 @@ struct FormMessages {
     static Result mouseActivate(Form& form, WPARAM, LPARAM);
     static Result activate(Form& form, WPARAM wParam, LPARAM);
     static Result size(Form& form, WPARAM wParam, LPARAM lParam);
+    static Result dpiChanged(Form& form, WPARAM wParam, LPARAM lParam);
     static Result closeRequest(Form& form, WPARAM, LPARAM);
 
 private:
@@ -80,6 +81,7 @@ const Route routes[] = {
     {WM_MOUSEACTIVATE, FormMessages::mouseActivate},
     {WM_ACTIVATE, FormMessages::activate},
     {WM_SIZE, FormMessages::size},
+    {WM_DPICHANGED, FormMessages::dpiChanged},
     {WM_CLOSE, FormMessages::closeRequest},
 };
 
@@ -245,8 +247,9 @@ FormMessages::Result FormMessages::setCursor(Form& form, WPARAM wParam, LPARAM)
 FormMessages::Result FormMessages::minMaxInfo(Form& form, WPARAM, LPARAM lParam)
 {
     auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-    if (form.def_.minWidth > 0) info->ptMinTrackSize.x = form.def_.minWidth;
-    if (form.def_.minHeight > 0) info->ptMinTrackSize.y = form.def_.minHeight;
+    const SIZE minimum = form.minimumSize();
+    if (minimum.cx > 0) info->ptMinTrackSize.x = minimum.cx;
+    if (minimum.cy > 0) info->ptMinTrackSize.y = minimum.cy;
     return 0;
 }
 
@@ -278,6 +281,15 @@ FormMessages::Result FormMessages::activate(Form& form, WPARAM wParam, LPARAM)
 FormMessages::Result FormMessages::size(Form& form, WPARAM wParam, LPARAM lParam)
 {
     if (wParam != SIZE_MINIMIZED) form.layout(LOWORD(lParam), HIWORD(lParam));
+    return 0;
+}
+
+// The window moved to a monitor of another DPI (or that monitor's DPI
+// changed): everything is scaled again from the design, in the rectangle the
+// system suggests for the new DPI.
+FormMessages::Result FormMessages::dpiChanged(Form& form, WPARAM wParam, LPARAM lParam)
+{
+    form.changeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
     return 0;
 }
 

@@ -2,11 +2,17 @@
 // created as real Win32 windows and controls. A window finds its components
 // by name, which is what language files rely on. Knows nothing of any one
 // window of the program.
+//
+// Tables are designed at 96 dots per inch: positions, sizes, fonts and row
+// heights are scaled to the window's DPI when it is created and again when it
+// moves to a monitor of another DPI. Code that reads or sets bounds at run
+// time works in the window's pixels.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +56,10 @@ using KeyUpHandler = std::function<void(Component& sender, WORD virtualKey)>;
 // the matching text colour.
 using DrawItemHandler =
     std::function<void(Component& sender, int index, const RECT& rect, bool selected, HDC dc)>;
+// Makes the picture of an image for its size in the window's pixels; run
+// again when that size changes with the window's DPI.
+using IconLoader = std::function<HICON(int width, int height)>;
+using BitmapLoader = std::function<HBITMAP(int width, int height)>;
 
 struct ComponentDef {
     std::string name;
@@ -154,9 +164,14 @@ public:
     // showed before. Null clears the picture.
     void setIcon(HICON icon);
     HICON icon() const { return icon_; }
+    // An icon made for the image's size now and at every change of DPI. An
+    // error of the loader leaves the picture as it was.
+    void showIcon(IconLoader loader);
 
     // The picture of an image made for bitmaps (SS_BITMAP); owned as icons are.
     void setBitmap(HBITMAP bitmap);
+    HBITMAP bitmap() const { return bitmap_; }
+    void showBitmap(BitmapLoader loader);
 
     // The entries of a drop-down list: it places an added entry in its own
     // order and tells where; -1 for no selection.
@@ -167,7 +182,7 @@ public:
     int itemCount() const;
     std::string itemText(int index) const;
 
-    // Position and size inside the window's client area.
+    // Position and size inside the window's client area, in its pixels.
     RECT bounds() const;
     void setBounds(int left, int top, int width, int height);
     // Sizes a label to its text: the longest line's width, all lines' height.
@@ -189,6 +204,9 @@ private:
     {
     }
     void updateTooltip();
+    void replaceIcon(HICON icon);
+    void replaceBitmap(HBITMAP bitmap);
+    void reloadPicture();
     HMENU containingMenu() const;
     void insertMenuItem();
     void updateMenuItem();
@@ -199,12 +217,16 @@ private:
     HWND handle_ = nullptr;
     HMENU menu_ = nullptr;
     UINT commandId_ = 0;
-    RECT designRect_{}; // position in the window's client area as designed
+    // Position in the window's client area as designed, at designDpi_: the
+    // table's 96, or the window's DPI when setBounds placed it.
+    RECT designRect_{};
+    UINT designDpi_ = 96;
     bool menuVisible_ = true;
     bool link_ = false;
     HICON icon_ = nullptr;
     HBITMAP bitmap_ = nullptr;
-    HFONT font_ = nullptr;
+    IconLoader iconLoader_;
+    BitmapLoader bitmapLoader_;
     // Type-ahead of a list box.
     std::wstring typedPrefix_;
     DWORD lastTyped_ = 0;
@@ -237,8 +259,13 @@ public:
     // Ends the modal showing (or hides the window).
     void close();
     bool isModal() const { return modal_; }
-    // The outer width, frame included.
+    // The outer width, frame included, in pixels.
     void setOuterWidth(int width);
+
+    // The window's dots per inch, and a length of the design (96 dpi) in
+    // the window's pixels.
+    UINT dpi() const { return dpi_; }
+    int scaled(int designLength) const;
     // Gives a control the focus, now or when the window is next activated.
     void focusControl(Component& component);
 
@@ -269,12 +296,25 @@ protected:
     virtual bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
 private:
+    friend class Component;
     friend struct FormMessages;
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     void createComponents();
     void createControl(Component& component);
     void layout(int clientWidth, int clientHeight);
+    // The designed rectangle of a component in the window's pixels.
+    RECT scaledDesign(const Component& component) const;
+    HFONT fontOf(const Component& component) const;
+    int rowHeight(const Component& listBox) const;
+    void applyDpiTo(Component& component);
+    void applyIcons();
+    // Moves to another DPI: fonts, row heights, pictures, the given outer
+    // rectangle and the layout.
+    void changeDpi(UINT dpi, const RECT& outer);
+    RECT outerRectForClient(int clientWidth, int clientHeight, UINT dpi) const;
+    // The smallest outer size the user can give the window at its DPI.
+    SIZE minimumSize() const;
     void click(Component& component);
     void click(Component& component, const Handler& handler);
     bool runShortcut(WORD key, Component* focused);
@@ -284,10 +324,12 @@ private:
 
     FormDef def_;
     HWND handle_ = nullptr;
+    UINT dpi_ = 96;
     std::vector<std::unique_ptr<Component>> components_;
     UINT nextCommandId_ = 100;
     HWND tooltip_ = nullptr;
     HWND savedFocus_ = nullptr;
+    HICON windowIcons_[2] = {}; // small and big, at the window's DPI
     bool modal_ = false;
     bool shownBefore_ = false;
 };
@@ -314,6 +356,12 @@ public:
     // The program's keyboard handling for one message; true when consumed.
     bool translate(MSG& message);
 
+    // Calls the handler on this thread, from the message loop, each time the
+    // kernel object is signalled (an auto-reset event, say). The handle stays
+    // the caller's; unwatch it before closing it.
+    void watch(HANDLE handle, std::function<void()> onSignalled);
+    void unwatch(HANDLE handle);
+
     // Runs the message loop until terminate() is asked for.
     void run();
     // Handles every pending message, then returns.
@@ -327,10 +375,26 @@ private:
     Form* mainForm_ = nullptr;
     std::vector<Form*> forms_;
     bool terminated_ = false;
+    std::vector<std::pair<HANDLE, std::function<void()>>> watched_;
+    // Runs the handlers of the watched handles that are signalled now.
+    void serveWatched();
 };
 
-// The font of every control: Tahoma at 8 points.
-HFONT defaultFont();
+// Tahoma at that size in points for that DPI; made once, kept for the
+// program's life. Every control has Tahoma 8 unless its table says otherwise.
+HFONT tahomaFont(int points, bool bold, bool underline, UINT dpi);
+
+// The dots per inch of a window (of the monitor it is on, for a program
+// aware of each monitor's DPI), and of the system.
+UINT windowDpi(HWND window);
+UINT systemDpi();
+
+// An icon resource of the program at that size in pixels.
+HICON loadIcon(const wchar_t* name, int width, int height);
+// A bitmap resource drawn for that size: of its variants (the one drawn at
+// 96 dpi first, then larger ones) the one of that very size, else the
+// smallest larger one (else the largest) resampled to the size.
+HBITMAP loadBitmap(std::initializer_list<const wchar_t*> variants, int width, int height);
 
 // Shows an error raised in a handler: the application's title as caption,
 // a stop icon and OK, with a full stop added when the text's last

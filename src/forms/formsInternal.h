@@ -28,6 +28,17 @@ inline bool isContainer(Kind kind)
 
 std::wstring windowText(HWND window);
 
+// The outer rectangle of a window whose client area is rect, with the frame
+// of that DPI where the system can tell it.
+void adjustWindowRect(RECT& rect, DWORD style, bool menu, DWORD exStyle, UINT dpi);
+// The system's status-bar font, made for that DPI.
+HFONT statusBarFont(UINT dpi);
+// A length of the 96-dpi design at that DPI.
+inline int scaleTo(int designLength, UINT dpi)
+{
+    return MulDiv(designLength, static_cast<int>(dpi), 96);
+}
+
 // Runs an action of the program so that no exception leaves it: the error
 // box shows the exception and the program goes on. False when there was one.
 template <typename Action>

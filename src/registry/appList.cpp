@@ -10,11 +10,19 @@
 
 namespace {
 
-bool isAscii(std::string_view text)
+bool isAscii(std::wstring_view text)
 {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    for (wchar_t c : text)
+        if (c >= 0x80) return false;
     return true;
+}
+
+std::wstring asciiUpper(std::wstring_view text)
+{
+    std::wstring upper(text);
+    for (auto& c : upper)
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    return upper;
 }
 
 // The packed codes of the Windows Installer products, read once per refresh,
@@ -35,7 +43,7 @@ public:
     }
 
     // False only when no product key can exist for this packed code.
-    bool mayHave(const std::string& packedCode) const
+    bool mayHave(const std::wstring& packedCode) const
     {
         switch (mode_) {
         case Mode::none: return false;
@@ -46,19 +54,19 @@ public:
 
 private:
     enum class Mode { none, listed, unknown } mode_;
-    std::unordered_set<std::string> packedCodes_;
+    std::unordered_set<std::wstring> packedCodes_;
 };
 
 struct PendingRow {
     std::string name;
-    std::string keyName;
+    EntryId entry;
 };
 
 // Adds the rows one by one in enumeration order, each key at the position
 // its row took. Where the control puts a row among its equals depends on the
 // rows already there, so only this order gives the control's own result.
 // The positions are replayed on small indices, and the key texts moved once.
-void addRows(SortedRows& rows, std::vector<std::string>& keyList, std::vector<PendingRow>& pending)
+void addRows(SortedRows& rows, std::vector<EntryId>& keyList, std::vector<PendingRow>& pending)
 {
     const size_t kept = keyList.size();
     std::vector<std::uint32_t> slots(kept);
@@ -70,49 +78,95 @@ void addRows(SortedRows& rows, std::vector<std::string>& keyList, std::vector<Pe
         if (at >= 0 && at <= static_cast<int>(slots.size()))
             slots.insert(slots.begin() + at, static_cast<std::uint32_t>(kept + i));
     }
-    std::vector<std::string> keys;
+    std::vector<EntryId> keys;
     keys.reserve(slots.size());
     for (const auto slot : slots)
-        keys.push_back(slot < kept ? std::move(keyList[slot]) : std::move(pending[slot - kept].keyName));
+        keys.push_back(slot < kept ? std::move(keyList[slot]) : std::move(pending[slot - kept].entry));
     keyList = std::move(keys);
     pending.clear();
 }
 
-// The display name of an entry with an uninstall command, with the list's
-// fallbacks (the Installer's name, the quiet name, the key name); false for
-// an entry that has no command to list it by.
-bool readListedName(RegistryAccessor& registry, const InstallerProducts& products, const std::string& keyName,
-                    std::string& name)
+// What the refresh reads of one entry.
+struct ListedName {
+    std::string name;
+    // It has an uninstall or quiet uninstall command (a value of the wrong
+    // type counts, so that the entry can be seen and removed).
+    bool listed = false;
+    // A name or command value held another type than a string.
+    bool unreadable = false;
+};
+
+// One string value of the open key: a value of the wrong type reads as
+// empty and is noted.
+std::string readText(RegistryAccessor& registry, std::string_view valueName, bool& unreadable)
 {
-    bool hasUninstall = false, hasQuietUninstall = false;
+    RawValue value;
+    registry.queryValue(valueName, value);
+    if (RegistryAccessor::isWrongType(value)) {
+        unreadable = true;
+        return {};
+    }
+    return RegistryAccessor::textOf(value);
+}
+
+// Whether a command value of the open key is present: a non-empty string,
+// or data of the wrong type, which is noted.
+bool hasCommand(RegistryAccessor& registry, std::string_view valueName, bool& unreadable)
+{
+    RawValue value;
+    registry.queryValue(valueName, value);
+    if (RegistryAccessor::isWrongType(value)) {
+        unreadable = true;
+        return true;
+    }
+    return RegistryAccessor::hasText(value);
+}
+
+// The display name of an entry, with the list's fallbacks (the Installer's
+// name, the entry's own, the quiet name, the key name), and whether it has
+// a command to list it by.
+ListedName readListedName(RegistryAccessor& registry, const InstallerProducts& products, const std::wstring& keyName)
+{
+    ListedName entry;
+    if (!isAddressableKeyName(keyName)) {
+        // Any read would reach the key named by the text before the NUL.
+        entry.name = keyNameText(keyName);
+        entry.listed = true;
+        return entry;
+    }
     bool fromProductKey = false;
-    const std::string packed = packProductCode(keyName);
+    const std::wstring packed = packProductCode(std::wstring_view(keyName));
     if (!packed.empty() && products.mayHave(packed) &&
-        registry.openKeyWithRights(productKeyPath(packed), existenceRights)) {
+        registry.openKeyWithRights(productKeyPath(std::wstring_view(packed)), existenceRights)) {
         fromProductKey = true;
-        name = registry.readString("DisplayName");
+        entry.name = readText(registry, "DisplayName", entry.unreadable);
         registry.closeKey();
     }
-    if (registry.openKeyReadOnly(entryKeyPath(keyName))) {
-        if (!fromProductKey) name = registry.readString("DisplayName");
-        hasUninstall = registry.hasString("UninstallString");
-        hasQuietUninstall = registry.hasString("QuietUninstallString");
-        if (name.empty() && fromProductKey) name = registry.readString("DisplayName");
-        if (name.empty()) name = registry.readString("QuietDisplayName");
+    if (registry.openKeyReadOnly(entryKeyPath(std::wstring_view(keyName)))) {
+        if (!fromProductKey) entry.name = readText(registry, "DisplayName", entry.unreadable);
+        const bool hasUninstall = hasCommand(registry, "UninstallString", entry.unreadable);
+        const bool hasQuietUninstall = hasCommand(registry, "QuietUninstallString", entry.unreadable);
+        entry.listed = hasUninstall || hasQuietUninstall;
+        if (entry.name.empty() && fromProductKey) entry.name = readText(registry, "DisplayName", entry.unreadable);
+        if (entry.name.empty()) entry.name = readText(registry, "QuietDisplayName", entry.unreadable);
         registry.closeKey();
     }
-    if (name.empty()) name = keyName;
-    return hasUninstall || hasQuietUninstall;
+    if (entry.name.empty()) entry.name = keyNameText(keyName);
+    return entry;
 }
 
 } // namespace
 
-AppListResult generateAppList(SortedRows& rows, std::vector<std::string>& keyList, const AppListInputs& inputs)
+AppListResult generateAppList(SortedRows& rows, std::vector<EntryId>& keyList, const AppListInputs& inputs)
 {
     RegistryAccessor registry;
     AppListResult result;
     const int selected = rows.selectedIndex();
     result.selectedBefore = selected;
+    result.selectedAfter = selected;
+    // The entry the selection follows: its identity, not its row number.
+    const bool follows = selected >= 0 && selected < static_cast<int>(keyList.size());
+    const EntryId followed = follows ? keyList[static_cast<size_t>(selected)] : EntryId{};
     std::vector<PendingRow> pending;
     rows.beginUpdate();
     try {
@@ -123,36 +177,47 @@ AppListResult generateAppList(SortedRows& rows, std::vector<std::string>& keyLis
             // Read rights are enough to list the entries; asking for full
             // access here would show an empty list to every user who may
             // not write the key.
-            std::vector<std::string> keyNames;
+            std::vector<std::wstring> keyNames;
             if (registry.openKeyReadOnly(uninstallRoot)) {
                 keyNames = registry.getKeyNames();
                 registry.closeKey();
             }
             const InstallerProducts products(registry);
-            int hotfixCount = 0;
+            int hotfixCount = 0, unreadableCount = 0;
 
-            for (const auto& keyName : keyNames) {
-                std::string name;
-                if (!readListedName(registry, products, keyName, name)) continue;
-                const bool hotfix = isHotfixName(name);
+            for (auto& keyName : keyNames) {
+                ListedName entry = readListedName(registry, products, keyName);
+                if (!entry.listed) continue;
+                if (entry.unreadable) ++unreadableCount;
+                const bool hotfix = isHotfixName(entry.name);
                 if (hotfix) ++hotfixCount;
                 if (hotfix && inputs.hideHotfixes) continue;
-                if (!passesFilter(name, inputs.filter)) continue;
+                if (!passesFilter(entry.name, inputs.filter)) continue;
 
-                pending.push_back({std::move(name), keyName});
+                pending.push_back({std::move(entry.name), EntryId{std::move(keyName)}});
             }
             addRows(rows, keyList, pending);
             result.listed = true;
             result.hotfixCount = hotfixCount;
+            result.unreadableCount = unreadableCount;
+            result.selectedAfter = -1;
+            if (follows) {
+                for (size_t row = 0; row < keyList.size(); ++row)
+                    if (keyList[row] == followed) {
+                        result.selectedAfter = static_cast<int>(row);
+                        break;
+                    }
+            }
         }
     } catch (...) {
-        // The rows read before the failing entry stay listed.
+        // The rows read so far stay listed, each with its key.
         addRows(rows, keyList, pending);
+        rows.setSelectedIndex(-1);
         rows.endUpdate();
         throw;
     }
     rows.endUpdate();
 
-    if (selected != -1) rows.setSelectedIndex(selected);
+    if (result.listed) rows.setSelectedIndex(result.selectedAfter);
     return result;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "registry/entryId.h"
+
 // What the refresh needs of the list control: it keeps its rows sorted
 // without regard to case and tells where a new row went.
 class SortedRows {
@@ -40,12 +42,18 @@ struct AppListResult {
     bool listed = false;
     // Hotfix entries with an uninstall command, hidden or not.
     int hotfixCount = 0;
-    // The row selected before the refresh, selected again after it; -1 when
-    // none was, in which case nothing is selected now.
+    // Entries with an uninstall command, hidden or not, that hold a name or
+    // command value of another type than a string: listed all the same,
+    // under a name they have, else their key name.
+    int unreadableCount = 0;
+    // The row selected before the refresh; -1 when none was.
     int selectedBefore = -1;
+    // The row of that same entry after it; -1 when none was selected or the
+    // entry is no longer listed, in which case nothing is selected now.
+    int selectedAfter = -1;
 };
 
-// Rebuilds the rows and keyList from the registry. A value of the wrong type
-// raises "Invalid data type for '%s'": the rows added so far stay, with the
-// key list matching them, and the selection is not touched.
-AppListResult generateAppList(SortedRows& rows, std::vector<std::string>& keyList, const AppListInputs& inputs);
+// Rebuilds the rows and keyList from the registry; the selection follows the
+// selected row's entry. An entry whose key name the system cannot address
+// (an embedded NUL) is listed under its key name without being read.
+AppListResult generateAppList(SortedRows& rows, std::vector<EntryId>& keyList, const AppListInputs& inputs);

@@ -18,34 +18,57 @@ std::vector<std::string_view> characters(std::string_view text)
     return result;
 }
 
-} // namespace
+bool isHighSurrogate(wchar_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
 
-std::string reverseText(std::string_view text)
+bool isLowSurrogate(wchar_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// Splits UTF-16 text into characters: a surrogate pair stays together, any
+// other unit (an unpaired surrogate too) is a character of its own.
+std::vector<std::wstring_view> characters(std::wstring_view text)
+{
+    std::vector<std::wstring_view> result;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t length = isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1]) ? 2 : 1;
+        result.push_back(text.substr(i, length));
+        i += length;
+    }
+    return result;
+}
+
+template <class Char> std::basic_string<Char> reversed(std::basic_string_view<Char> text)
 {
     const auto chars = characters(text);
-    std::string result;
+    std::basic_string<Char> result;
     result.reserve(text.size());
     for (auto it = chars.rbegin(); it != chars.rend(); ++it) result.append(*it);
     return result;
 }
 
-std::string packProductCode(std::string_view keyName)
+template <class Char> std::basic_string<Char> packed(std::basic_string_view<Char> keyName)
 {
-    const auto open = keyName.find('{');
-    const auto close = keyName.find('}');
-    if (open == std::string_view::npos || close == std::string_view::npos) return {};
+    const auto open = keyName.find(Char('{'));
+    const auto close = keyName.find(Char('}'));
+    if (open == keyName.npos || close == keyName.npos) return {};
 
-    std::string_view remainder = close > open ? keyName.substr(open + 1, close - open - 1) : std::string_view{};
-    std::string result;
+    std::basic_string_view<Char> remainder =
+        close > open ? keyName.substr(open + 1, close - open - 1) : std::basic_string_view<Char>{};
+    std::basic_string<Char> result;
     for (int step = 1; step <= 5; ++step) {
-        std::string_view group = remainder;
-        const auto dash = remainder.find('-');
-        if (dash != std::string_view::npos) remainder = remainder.substr(dash + 1);
-        const auto groupDash = group.find('-');
-        if (groupDash != std::string_view::npos) group = group.substr(0, groupDash);
+        std::basic_string_view<Char> group = remainder;
+        const auto dash = remainder.find(Char('-'));
+        if (dash != remainder.npos) remainder = remainder.substr(dash + 1);
+        const auto groupDash = group.find(Char('-'));
+        if (groupDash != group.npos) group = group.substr(0, groupDash);
 
         if (step <= 3) {
-            result += reverseText(group);
+            result += reversed(group);
         } else {
             const auto chars = characters(group);
             for (size_t i = 0; i < chars.size(); i += 2) {
@@ -57,15 +80,98 @@ std::string packProductCode(std::string_view keyName)
     return result;
 }
 
+void appendUtf8(std::string& text, std::uint32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        text += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        text += static_cast<char>(0xC0 | (codePoint >> 6));
+        text += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        text += static_cast<char>(0xE0 | (codePoint >> 12));
+        text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (codePoint >> 18));
+        text += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+constexpr std::wstring_view uninstallRootWide = L"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr std::wstring_view installerProductsRootWide =
+    L"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products";
+
+} // namespace
+
+std::string reverseText(std::string_view text)
+{
+    return reversed(text);
+}
+
+std::wstring reverseText(std::wstring_view text)
+{
+    return reversed(text);
+}
+
+std::string packProductCode(std::string_view keyName)
+{
+    return packed(keyName);
+}
+
+std::wstring packProductCode(std::wstring_view keyName)
+{
+    return packed(keyName);
+}
+
 bool isValidKeyName(std::string_view keyName)
 {
     return !keyName.empty() && keyName.find('\\') == std::string_view::npos;
+}
+
+bool isValidKeyName(std::wstring_view keyName)
+{
+    return !keyName.empty() && keyName.find(L'\\') == std::wstring_view::npos;
+}
+
+bool isAddressableKeyName(std::wstring_view keyName)
+{
+    return keyName.find(L'\0') == std::wstring_view::npos;
+}
+
+std::string keyNameText(std::wstring_view keyName)
+{
+    std::string text;
+    text.reserve(keyName.size());
+    for (size_t i = 0; i < keyName.size(); ++i) {
+        const auto unit = static_cast<std::uint32_t>(keyName[i]);
+        if (isHighSurrogate(keyName[i]) && i + 1 < keyName.size() && isLowSurrogate(keyName[i + 1])) {
+            const auto low = static_cast<std::uint32_t>(keyName[++i]);
+            appendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        } else if (isHighSurrogate(keyName[i]) || isLowSurrogate(keyName[i]) || unit > 0x10FFFF) {
+            appendUtf8(text, 0xFFFD);
+        } else if (unit == 0) {
+            appendUtf8(text, 0x2400);
+        } else {
+            appendUtf8(text, unit);
+        }
+    }
+    return text;
 }
 
 std::string entryKeyPath(std::string_view keyName)
 {
     std::string path(uninstallRoot);
     path += '\\';
+    path += keyName;
+    return path;
+}
+
+std::wstring entryKeyPath(std::wstring_view keyName)
+{
+    std::wstring path(uninstallRootWide);
+    path += L'\\';
     path += keyName;
     return path;
 }
@@ -79,7 +185,16 @@ std::string productKeyPath(std::string_view packedCode)
     return path;
 }
 
-std::string integerText(std::int32_t value)
+std::wstring productKeyPath(std::wstring_view packedCode)
+{
+    std::wstring path(installerProductsRootWide);
+    path += L'\\';
+    path += packedCode;
+    path += L"\\InstallProperties";
+    return path;
+}
+
+std::string integerText(std::uint32_t value)
 {
     return std::to_string(value);
 }

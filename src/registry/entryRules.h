@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/textRules.h"
+#include "registry/entryId.h"
 
 // Absolute paths below HKEY_LOCAL_MACHINE; the leading backslash marks them absolute.
 inline constexpr std::string_view uninstallRoot = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
@@ -15,24 +16,40 @@ inline constexpr std::string_view installerProductsRoot =
     "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products";
 
 // The characters of text from the last to the first (a multi-byte UTF-8
-// character stays whole).
+// character, or a UTF-16 surrogate pair, stays whole).
 std::string reverseText(std::string_view text);
+std::wstring reverseText(std::wstring_view text);
 
 // The packed product code of a key name such as {1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}:
 // empty when the name lacks "{" or "}".
 std::string packProductCode(std::string_view keyName);
+std::wstring packProductCode(std::wstring_view keyName);
 
 // A key name is one registry key: non-empty and without backslashes. Anything
 // else must never reach a path, or it could name the Uninstall key itself.
 bool isValidKeyName(std::string_view keyName);
+bool isValidKeyName(std::wstring_view keyName);
+// The system's registry calls take names up to their first NUL: a name with
+// an embedded NUL would address another key, so it is never passed to them.
+bool isAddressableKeyName(std::wstring_view keyName);
+
+// A key name as shown: UTF-8, an unpaired surrogate as U+FFFD and an
+// embedded NUL as U+2400, so that the text never ends early.
+std::string keyNameText(std::wstring_view keyName);
+inline std::string keyNameText(const EntryId& entry)
+{
+    return keyNameText(entry.keyName);
+}
 
 // "\...\Uninstall\<keyName>".
 std::string entryKeyPath(std::string_view keyName);
+std::wstring entryKeyPath(std::wstring_view keyName);
 // "\...\Products\<packed>\InstallProperties".
 std::string productKeyPath(std::string_view packedCode);
+std::wstring productKeyPath(std::wstring_view packedCode);
 
-// A REG_DWORD's four bytes as signed decimal text.
-std::string integerText(std::int32_t value);
+// A REG_DWORD's four bytes as decimal text: a DWORD is unsigned.
+std::string integerText(std::uint32_t value);
 
 // The drive-path text of REG_BINARY data: zero bytes dropped, the rest cut to
 // start at the drive letter before the first ":\"; empty when there is none.

@@ -2,37 +2,59 @@
 
 #include <cstring>
 
-#include "base/appError.h"
 #include "base/winText.h"
 #include "registry/entryRules.h"
 #include "registry/registryAccessor.h"
 
 namespace {
 
-std::string valuePath(std::string_view keyName, std::string_view valueName)
+std::wstring valuePath(const EntryId& entry, std::string_view valueName)
 {
-    return valueName == "DisplayName" ? displayNameKeyPath(keyName) : entryKeyPath(keyName);
+    return valueName == "DisplayName" ? displayNameKeyPath(entry) : entryKeyPath(entry.keyName);
+}
+
+// The entry names one key below the Uninstall key, never the key itself.
+bool isValidEntry(const EntryId& entry)
+{
+    return isValidKeyName(entry.keyName);
+}
+
+// A change of an entry whose name the system would cut at its NUL is refused
+// before anything is opened: it would act on another entry.
+void requireAddressable(const EntryId& entry)
+{
+    if (!isAddressableKeyName(entry.keyName))
+        throw EntryChangeError(EntryChangeError::Kind::keyName, ERROR_INVALID_NAME);
 }
 
 } // namespace
 
-std::string displayNameKeyPath(std::string_view keyName)
+EntryChangeError::EntryChangeError(Kind kind, long status)
+    : AppError(kind == Kind::keyName ? "The entry's key name cannot be addressed"
+                                     : (kind == Kind::write ? "The entry could not be changed: "
+                                                            : "The entry could not be removed: ") +
+                                           systemErrorText(status)),
+      kind_(kind), status_(status)
 {
-    const std::string packed = packProductCode(keyName);
-    if (!packed.empty()) {
-        const std::string productKey = productKeyPath(packed);
-        RegistryAccessor registry;
-        if (registry.keyExists(productKey)) return productKey;
-    }
-    return entryKeyPath(keyName);
 }
 
-std::string getKeyValue(std::string_view keyName, std::string_view valueName)
+std::wstring displayNameKeyPath(const EntryId& entry)
 {
-    if (!isValidKeyName(keyName)) return {};
-    const std::string path = valuePath(keyName, valueName);
+    const std::wstring packed = packProductCode(std::wstring_view(entry.keyName));
+    if (!packed.empty()) {
+        const std::wstring productKey = productKeyPath(std::wstring_view(packed));
+        RegistryAccessor registry;
+        if (registry.keyExists(std::wstring_view(productKey))) return productKey;
+    }
+    return entryKeyPath(std::wstring_view(entry.keyName));
+}
+
+std::string getKeyValue(const EntryId& entry, std::string_view valueName)
+{
+    if (!isValidEntry(entry) || !isAddressableKeyName(entry.keyName)) return {};
+    const std::wstring path = valuePath(entry, valueName);
     RegistryAccessor registry;
-    if (!registry.keyExists(path) || !registry.openKeyReadOnly(path)) return {};
+    if (!registry.keyExists(std::wstring_view(path)) || !registry.openKeyReadOnly(std::wstring_view(path))) return {};
     RawValue value;
     if (!registry.queryValue(valueName, value)) return {};
     switch (value.type()) {
@@ -40,8 +62,8 @@ std::string getKeyValue(std::string_view keyName, std::string_view valueName)
     case REG_EXPAND_SZ:
         return RegistryAccessor::stringOf(valueName, value);
     case REG_DWORD: {
-        if (value.size() > sizeof(std::int32_t)) throw AppError(formatMessage(msgGetDataFailed, valueName));
-        std::int32_t number = 0;
+        if (value.size() > sizeof(std::uint32_t)) throw AppError(formatMessage(msgGetDataFailed, valueName));
+        std::uint32_t number = 0;
         std::memcpy(&number, value.data(), value.size());
         return integerText(number);
     }
@@ -52,26 +74,53 @@ std::string getKeyValue(std::string_view keyName, std::string_view valueName)
     }
 }
 
-void setKeyValue(std::string_view keyName, std::string_view valueName, std::string_view text)
+bool isExpandableValue(const EntryId& entry, std::string_view valueName)
 {
-    if (!isValidKeyName(keyName)) return;
-    const std::string path = valuePath(keyName, valueName);
+    if (!isValidEntry(entry) || !isAddressableKeyName(entry.keyName)) return false;
+    const std::wstring path = valuePath(entry, valueName);
     RegistryAccessor registry;
-    if (!registry.keyExists(path) || !registry.openKey(path, false)) return;
-    if (registry.valueExists(valueName)) registry.writeString(valueName, text);
+    if (!registry.keyExists(std::wstring_view(path)) || !registry.openKeyReadOnly(std::wstring_view(path)))
+        return false;
+    return registry.getDataType(valueName) == RegDataType::expandString;
 }
 
-void removeKey(std::string_view keyName)
+void setKeyValue(const EntryId& entry, std::string_view valueName, std::string_view text)
 {
-    if (!isValidKeyName(keyName)) return;
-    const std::string path = entryKeyPath(keyName);
+    if (!isValidEntry(entry)) return;
+    requireAddressable(entry);
+    const std::wstring path = valuePath(entry, valueName);
     RegistryAccessor registry;
-    if (registry.keyExists(path)) registry.deleteKey(path);
+    LONG status = ERROR_SUCCESS;
+    if (!registry.openKeyWithRights(std::wstring_view(path), KEY_QUERY_VALUE | KEY_SET_VALUE, &status)) {
+        if (status == ERROR_FILE_NOT_FOUND) return; // the entry is gone
+        throw EntryChangeError(EntryChangeError::Kind::write, status);
+    }
+    RawValue value;
+    if (registry.queryValue(valueName, value)) {
+        status = registry.trySetString(valueName, text, value.type() == REG_EXPAND_SZ ? REG_EXPAND_SZ : REG_SZ);
+    } else if (valueName == "DisplayName" && path == entryKeyPath(std::wstring_view(entry.keyName))) {
+        // An entry listed under its key name or its quiet name gets a name of its own.
+        status = registry.trySetString(valueName, text, REG_SZ);
+    }
+    if (status != ERROR_SUCCESS) throw EntryChangeError(EntryChangeError::Kind::write, status);
 }
 
-bool testKey(std::string_view keyName)
+void removeKey(const EntryId& entry)
 {
-    if (!isValidKeyName(keyName)) return false;
+    if (!isValidEntry(entry)) return;
+    requireAddressable(entry);
     RegistryAccessor registry;
-    return registry.keyExists(entryKeyPath(keyName));
+    LONG status = ERROR_SUCCESS;
+    if (registry.deleteKey(std::wstring_view(entryKeyPath(std::wstring_view(entry.keyName))), &status)) return;
+    if (status == ERROR_FILE_NOT_FOUND) return; // already gone
+    throw EntryChangeError(status == ERROR_INVALID_NAME ? EntryChangeError::Kind::keyName
+                                                        : EntryChangeError::Kind::removal,
+                           status);
+}
+
+bool testKey(const EntryId& entry)
+{
+    if (!isValidEntry(entry) || !isAddressableKeyName(entry.keyName)) return false;
+    RegistryAccessor registry;
+    return registry.keyExists(std::wstring_view(entryKeyPath(std::wstring_view(entry.keyName))));
 }

@@ -1,20 +1,46 @@
 // Single uninstall entries: where the display name lives, typed reads as text,
 // writes, the existence test and deletion. Each operation uses its own
-// registry accessor and keeps nothing between calls.
+// registry accessor and keeps nothing between calls. Entries are named by
+// their EntryId, whose key name reaches the registry exactly as listed.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "base/appError.h"
+#include "registry/entryId.h"
+
+// A change to an entry that did not happen: the registry refused it (with
+// the system's status), or the entry's key name holds a NUL that the
+// system's registry calls cannot address. Nothing of the entry was changed.
+class EntryChangeError : public AppError {
+public:
+    enum class Kind { write, removal, keyName };
+    EntryChangeError(Kind kind, long status);
+    Kind kind() const { return kind_; }
+    long status() const { return status_; }
+
+private:
+    Kind kind_;
+    long status_;
+};
+
 // The product key of the entry if it passes the existence test, else its entry key.
-std::string displayNameKeyPath(std::string_view keyName);
-// The value as text by its registry type; empty when the key or value is missing.
-std::string getKeyValue(std::string_view keyName, std::string_view valueName);
-// Overwrites an existing value as REG_SZ; never creates one. Silent when the
-// key is missing or refuses full access; a refused write raises
-// "Failed to set data for '%s'".
-void setKeyValue(std::string_view keyName, std::string_view valueName, std::string_view text);
-// Deletes the entry key with all its subkeys (never the product key).
-void removeKey(std::string_view keyName);
+std::wstring displayNameKeyPath(const EntryId& entry);
+// The value as text by its registry type; empty when the key or value is
+// missing, or when the key name cannot be addressed.
+std::string getKeyValue(const EntryId& entry, std::string_view valueName);
+// Overwrites an existing value, keeping REG_EXPAND_SZ (any other type
+// becomes REG_SZ). A missing "DisplayName" of an entry that keeps its name
+// in its own key is created; other missing values never are. Silent when
+// the entry is gone; a key that refuses the change raises EntryChangeError.
+void setKeyValue(const EntryId& entry, std::string_view valueName, std::string_view text);
+// Deletes the entry key with all its subkeys, all or nothing (never the
+// product key). Silent when the entry is gone; a refusal raises
+// EntryChangeError and leaves the whole entry in place.
+void removeKey(const EntryId& entry);
+// True when the value is stored as an expandable string (REG_EXPAND_SZ),
+// whose %NAME% references are meant to be expanded before use.
+bool isExpandableValue(const EntryId& entry, std::string_view valueName);
 // True if the entry key exists and grants the existence rights.
-bool testKey(std::string_view keyName);
+bool testKey(const EntryId& entry);

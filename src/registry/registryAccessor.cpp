@@ -1,6 +1,8 @@
 #include "registry/registryAccessor.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "base/appError.h"
 #include "base/winText.h"
@@ -26,6 +28,56 @@ std::string textOfWideData(const std::uint8_t* data, DWORD size)
     return toUtf8(wide);
 }
 
+// A path's wide text with a terminating NUL for one call, on the stack when
+// it is short (the refresh opens a few keys per entry). Not valid when the
+// text holds a NUL of its own: the call would address a shorter name.
+class NulTerminated {
+public:
+    explicit NulTerminated(std::wstring_view text)
+    {
+        valid_ = text.find(L'\0') == std::wstring_view::npos;
+        if (text.size() < std::size(short_)) {
+            std::copy(text.begin(), text.end(), short_);
+            short_[text.size()] = L'\0';
+        } else {
+            long_.assign(text);
+        }
+    }
+    bool valid() const { return valid_; }
+    const wchar_t* c_str() const { return long_.empty() ? short_ : long_.c_str(); }
+
+private:
+    wchar_t short_[300];
+    std::wstring long_;
+    bool valid_;
+};
+
+// The names of an open key's subkeys, of any length. A name that cannot be
+// read is passed over; only the end of the subkeys (or, when their number
+// is unknown, any failure) ends the list.
+void subKeyNames(HKEY key, std::vector<std::wstring>& names)
+{
+    DWORD subKeys = 0, longest = 0;
+    const bool counts = counted(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, &longest, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr)) == ERROR_SUCCESS;
+    if (counts) names.reserve(names.size() + subKeys);
+    std::vector<wchar_t> name(std::max<DWORD>(longest, 255) + 2);
+    for (DWORD index = 0;; ++index) {
+        DWORD length = static_cast<DWORD>(name.size());
+        LONG result = counted(RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr));
+        while (result == ERROR_MORE_DATA && name.size() < 65536) {
+            name.resize(name.size() * 2);
+            length = static_cast<DWORD>(name.size());
+            result = counted(RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr));
+        }
+        if (result == ERROR_SUCCESS) {
+            names.emplace_back(name.data(), length);
+            continue;
+        }
+        if (result == ERROR_NO_MORE_ITEMS || !counts || index >= subKeys) break;
+    }
+}
+
 } // namespace
 
 std::uint64_t RegistryAccessor::callCount()
@@ -33,12 +85,13 @@ std::uint64_t RegistryAccessor::callCount()
     return calls;
 }
 
-LONG RegistryAccessor::open(std::string_view path, REGSAM rights, bool create, HKEY* key)
+LONG RegistryAccessor::open(std::wstring_view path, REGSAM rights, bool create, HKEY* key)
 {
-    const bool absolute = !path.empty() && path.front() == '\\';
-    HKEY base = (absolute || current_ == nullptr) ? root_ : current_;
-    const WideArgument subKey(absolute ? path.substr(1) : path);
     *key = nullptr;
+    const bool absolute = !path.empty() && path.front() == L'\\';
+    HKEY base = (absolute || current_ == nullptr) ? root_ : current_;
+    const NulTerminated subKey(absolute ? path.substr(1) : path);
+    if (!subKey.valid()) return ERROR_INVALID_NAME;
     if (create) {
         return counted(
             RegCreateKeyExW(base, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, rights, nullptr, key, nullptr));
@@ -46,7 +99,7 @@ LONG RegistryAccessor::open(std::string_view path, REGSAM rights, bool create, H
     return counted(RegOpenKeyExW(base, subKey.c_str(), 0, rights, key));
 }
 
-bool RegistryAccessor::openKeyWithRights(std::string_view path, REGSAM rights, LONG* status)
+bool RegistryAccessor::openKeyWithRights(std::wstring_view path, REGSAM rights, LONG* status)
 {
     HKEY key;
     const LONG result = open(path, rights, false, &key);
@@ -57,7 +110,12 @@ bool RegistryAccessor::openKeyWithRights(std::string_view path, REGSAM rights, L
     return true;
 }
 
-bool RegistryAccessor::keyExists(std::string_view path)
+bool RegistryAccessor::openKeyWithRights(std::string_view path, REGSAM rights, LONG* status)
+{
+    return openKeyWithRights(std::wstring_view(toWide(path)), rights, status);
+}
+
+bool RegistryAccessor::keyExists(std::wstring_view path)
 {
     HKEY key;
     if (open(path, existenceRights, false, &key) != ERROR_SUCCESS) return false;
@@ -65,19 +123,34 @@ bool RegistryAccessor::keyExists(std::string_view path)
     return true;
 }
 
-bool RegistryAccessor::openKeyReadOnly(std::string_view path)
+bool RegistryAccessor::keyExists(std::string_view path)
+{
+    return keyExists(std::wstring_view(toWide(path)));
+}
+
+bool RegistryAccessor::openKeyReadOnly(std::wstring_view path)
 {
     return openKeyWithRights(path, KEY_READ) || openKeyWithRights(path, existenceRights) ||
            openKeyWithRights(path, KEY_QUERY_VALUE);
 }
 
-bool RegistryAccessor::openKey(std::string_view path, bool canCreate)
+bool RegistryAccessor::openKeyReadOnly(std::string_view path)
+{
+    return openKeyReadOnly(std::wstring_view(toWide(path)));
+}
+
+bool RegistryAccessor::openKey(std::wstring_view path, bool canCreate)
 {
     HKEY key;
     if (open(path, KEY_ALL_ACCESS, canCreate, &key) != ERROR_SUCCESS) return false;
     closeKey();
     current_ = key;
     return true;
+}
+
+bool RegistryAccessor::openKey(std::string_view path, bool canCreate)
+{
+    return openKey(std::wstring_view(toWide(path)), canCreate);
 }
 
 void RegistryAccessor::closeKey()
@@ -87,18 +160,10 @@ void RegistryAccessor::closeKey()
     current_ = nullptr;
 }
 
-std::vector<std::string> RegistryAccessor::getKeyNames()
+std::vector<std::wstring> RegistryAccessor::getKeyNames()
 {
-    std::vector<std::string> names;
-    if (current_ == nullptr) return names;
-    wchar_t name[256];
-    for (DWORD index = 0;; ++index) {
-        DWORD length = sizeof name / sizeof name[0];
-        const LONG result =
-            counted(RegEnumKeyExW(current_, index, name, &length, nullptr, nullptr, nullptr, nullptr));
-        if (result != ERROR_SUCCESS) break;
-        names.push_back(toUtf8(std::wstring_view(name, length)));
-    }
+    std::vector<std::wstring> names;
+    if (current_ != nullptr) subKeyNames(current_, names);
     return names;
 }
 
@@ -165,21 +230,28 @@ std::string RegistryAccessor::stringOf(std::string_view name, const RawValue& va
     return textOfWideData(value.data(), value.size());
 }
 
+bool RegistryAccessor::isWrongType(const RawValue& value)
+{
+    return value.found() && value.size() > 0 && value.type() != REG_SZ && value.type() != REG_EXPAND_SZ;
+}
+
+std::string RegistryAccessor::textOf(const RawValue& value)
+{
+    if (!value.found() || value.size() == 0 || isWrongType(value)) return {};
+    return textOfWideData(value.data(), value.size());
+}
+
+bool RegistryAccessor::hasText(const RawValue& value)
+{
+    if (!value.found() || isWrongType(value)) return false;
+    return value.size() >= sizeof(wchar_t) && (value.data()[0] != 0 || value.data()[1] != 0);
+}
+
 std::string RegistryAccessor::readString(std::string_view name)
 {
     RawValue value;
     queryValue(name, value);
     return stringOf(name, value);
-}
-
-bool RegistryAccessor::hasString(std::string_view name)
-{
-    RawValue value;
-    queryValue(name, value);
-    if (!value.found() || value.size() == 0) return false;
-    if (value.type() != REG_SZ && value.type() != REG_EXPAND_SZ)
-        throw AppError(formatMessage(msgInvalidDataType, name));
-    return value.size() >= sizeof(wchar_t) && (value.data()[0] != 0 || value.data()[1] != 0);
 }
 
 std::int32_t RegistryAccessor::readInteger(std::string_view name)
@@ -202,45 +274,77 @@ std::vector<std::uint8_t> RegistryAccessor::readBinary(std::string_view name)
     return std::vector<std::uint8_t>(value.data(), value.data() + value.size());
 }
 
-void RegistryAccessor::writeString(std::string_view name, std::string_view text)
+LONG RegistryAccessor::trySetString(std::string_view name, std::string_view text, DWORD type)
 {
+    if (current_ == nullptr) return ERROR_INVALID_HANDLE;
     const std::wstring wide = toWide(text);
     const DWORD bytes = static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t));
-    if (current_ == nullptr ||
-        counted(RegSetValueExW(current_, WideArgument(name).c_str(), 0, REG_SZ,
-                               reinterpret_cast<const BYTE*>(wide.c_str()), bytes)) != ERROR_SUCCESS)
-        throw AppError(formatMessage(msgSetDataFailed, name));
+    return counted(RegSetValueExW(current_, WideArgument(name).c_str(), 0, type,
+                                  reinterpret_cast<const BYTE*>(wide.c_str()), bytes));
+}
+
+void RegistryAccessor::writeString(std::string_view name, std::string_view text)
+{
+    if (trySetString(name, text, REG_SZ) != ERROR_SUCCESS) throw AppError(formatMessage(msgSetDataFailed, name));
 }
 
 namespace {
 
-// Deletes parent\name below an open parent: its subkeys first, from the last
-// enumeration index down to the first, each one recursively.
-bool deleteTree(HKEY parent, const std::wstring& name)
+// A key is deleted only with full access to it: the right to delete alone
+// is granted where the key refuses every change (Wine grants it whatever the
+// key's DACL says), and an entry that refuses to be written must not be
+// deletable either.
+constexpr REGSAM deleteRights = KEY_ALL_ACCESS;
+
+// Whether parent\name and every key below it can be deleted: each one opens
+// with the rights that deleting it takes. The status is the first refusal.
+LONG checkDeletable(HKEY parent, const std::wstring& name)
 {
+    if (name.find(L'\0') != std::wstring::npos) return ERROR_INVALID_NAME;
     HKEY key;
-    if (counted(RegOpenKeyExW(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key)) != ERROR_SUCCESS) return false;
-    DWORD subKeys = 0;
-    bool complete = counted(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr,
-                                             nullptr, nullptr, nullptr, nullptr)) == ERROR_SUCCESS;
-    for (DWORD index = subKeys; complete && index-- > 0;) {
-        wchar_t subName[256];
-        DWORD length = sizeof subName / sizeof subName[0];
-        if (counted(RegEnumKeyExW(key, index, subName, &length, nullptr, nullptr, nullptr, nullptr)) != ERROR_SUCCESS)
-            continue;
-        complete = deleteTree(key, std::wstring(subName, length));
+    LONG status = counted(RegOpenKeyExW(parent, name.c_str(), 0, deleteRights, &key));
+    if (status != ERROR_SUCCESS) return status;
+    std::vector<std::wstring> names;
+    subKeyNames(key, names);
+    for (const auto& subName : names) {
+        status = checkDeletable(key, subName);
+        if (status != ERROR_SUCCESS) break;
     }
     counted(RegCloseKey(key));
-    return complete && counted(RegDeleteKeyW(parent, name.c_str())) == ERROR_SUCCESS;
+    return status;
+}
+
+// Deletes parent\name below an open parent: its subkeys first, from the last
+// enumeration index down to the first, each one recursively.
+LONG deleteTree(HKEY parent, const std::wstring& name)
+{
+    HKEY key;
+    LONG status = counted(RegOpenKeyExW(parent, name.c_str(), 0, deleteRights, &key));
+    if (status != ERROR_SUCCESS) return status;
+    std::vector<std::wstring> names;
+    subKeyNames(key, names);
+    for (auto it = names.rbegin(); it != names.rend() && status == ERROR_SUCCESS; ++it) status = deleteTree(key, *it);
+    counted(RegCloseKey(key));
+    return status == ERROR_SUCCESS ? counted(RegDeleteKeyW(parent, name.c_str())) : status;
 }
 
 } // namespace
 
-bool RegistryAccessor::deleteKey(std::string_view path)
+bool RegistryAccessor::deleteKey(std::wstring_view path, LONG* status)
 {
-    const bool absolute = !path.empty() && path.front() == '\\';
-    const std::string_view subKey = absolute ? path.substr(1) : path;
-    if (subKey.empty()) return false; // never the base key itself
-    HKEY base = (absolute || current_ == nullptr) ? root_ : current_;
-    return deleteTree(base, toWide(subKey));
+    const bool absolute = !path.empty() && path.front() == L'\\';
+    const std::wstring subKey(absolute ? path.substr(1) : path);
+    LONG result = ERROR_INVALID_NAME;
+    if (!subKey.empty()) { // never the base key itself
+        HKEY base = (absolute || current_ == nullptr) ? root_ : current_;
+        result = checkDeletable(base, subKey);
+        if (result == ERROR_SUCCESS) result = deleteTree(base, subKey);
+    }
+    if (status) *status = result;
+    return result == ERROR_SUCCESS;
+}
+
+bool RegistryAccessor::deleteKey(std::string_view path, LONG* status)
+{
+    return deleteKey(std::wstring_view(toWide(path)), status);
 }

@@ -1,7 +1,9 @@
 // The one place where the program talks to the registry. An accessor has a
 // root key and at most one open key (the current key); paths that begin with
 // a backslash are absolute from the root, others relative to the current key.
-// Every advapi32 call made through any accessor is counted.
+// Paths come as UTF-8 or as UTF-16; a UTF-16 path reaches the system exactly
+// as given, and one with an embedded NUL is refused (ERROR_INVALID_NAME)
+// rather than cut short. Every advapi32 call made through any accessor is counted.
 #pragma once
 
 #include <windows.h>
@@ -43,17 +45,23 @@ public:
 
     // Opens the key with the existence rights and closes it at once.
     bool keyExists(std::string_view path);
+    bool keyExists(std::wstring_view path);
     // KEY_READ, else the existence rights, else KEY_QUERY_VALUE alone.
     bool openKeyReadOnly(std::string_view path);
+    bool openKeyReadOnly(std::wstring_view path);
     // Full access (KEY_ALL_ACCESS); creates the key when asked to.
     bool openKey(std::string_view path, bool canCreate);
+    bool openKey(std::wstring_view path, bool canCreate);
     // Opens with exactly the given rights; the status is the system's answer.
     bool openKeyWithRights(std::string_view path, REGSAM rights, LONG* status = nullptr);
+    bool openKeyWithRights(std::wstring_view path, REGSAM rights, LONG* status = nullptr);
     void closeKey();
     bool hasCurrentKey() const { return current_ != nullptr; }
 
-    // Names of the current key's subkeys in the registry's enumeration order.
-    std::vector<std::string> getKeyNames();
+    // Names of the current key's subkeys in the registry's enumeration
+    // order, exactly as the registry gives them, of any length; a name that
+    // cannot be read is passed over and the enumeration goes on.
+    std::vector<std::wstring> getKeyNames();
 
     bool valueExists(std::string_view name);
     RegDataType getDataType(std::string_view name);
@@ -65,28 +73,39 @@ public:
     // Missing or empty: empty text. Another type than REG_SZ/REG_EXPAND_SZ
     // raises "Invalid data type for '%s'". Characters up to the first NUL.
     std::string readString(std::string_view name);
-    // Whether readString would give a non-empty text, with the same type
-    // check, without making the text.
-    bool hasString(std::string_view name);
     // A REG_DWORD as signed integer; a failed query raises "Failed to get
     // data for '%s'", another type "Invalid data type for '%s'".
     std::int32_t readInteger(std::string_view name);
     std::vector<std::uint8_t> readBinary(std::string_view name);
     // Stores text and one NUL as REG_SZ; a refusal raises "Failed to set data for '%s'".
     void writeString(std::string_view name, std::string_view text);
+    // Stores text and one NUL with the given string type (REG_SZ or
+    // REG_EXPAND_SZ); the status is the system's answer.
+    LONG trySetString(std::string_view name, std::string_view text, DWORD type);
 
-    // Deletes the key and its subkeys, last subkey first, with full access on
-    // each; stops at the first refusal, keeping what was already deleted.
-    bool deleteKey(std::string_view path);
+    // Deletes the key and its subkeys, all or nothing: first every key of
+    // the tree is opened with full access (KEY_ALL_ACCESS), and only when all
+    // of them grant it are they deleted, last subkey first. The status is the
+    // system's answer to the first refusal (ERROR_INVALID_NAME for a subkey
+    // whose name holds a NUL).
+    bool deleteKey(std::string_view path, LONG* status = nullptr);
+    bool deleteKey(std::wstring_view path, LONG* status = nullptr);
 
     // Registry calls made through all accessors since the program started.
     static std::uint64_t callCount();
 
     // The string text of a queried value, under the rules of readString.
     static std::string stringOf(std::string_view name, const RawValue& value);
+    // A queried value of another type than REG_SZ or REG_EXPAND_SZ that
+    // holds data: what readString refuses.
+    static bool isWrongType(const RawValue& value);
+    // The text of a string value and whether it is non-empty, without
+    // raising: a value of the wrong type reads as empty.
+    static std::string textOf(const RawValue& value);
+    static bool hasText(const RawValue& value);
 
 private:
-    LONG open(std::string_view path, REGSAM rights, bool create, HKEY* key);
+    LONG open(std::wstring_view path, REGSAM rights, bool create, HKEY* key);
     HKEY root_;
     HKEY current_ = nullptr;
 };

@@ -2,12 +2,16 @@
 
 #include <shellapi.h>
 
+#include <optional>
+#include <climits>
+
 #include "base/appError.h"
 #include "base/iniFile.h"
 #include "base/profileText.h"
 #include "app/programInfo.h"
 #include "app/shell.h"
 #include "base/files.h"
+#include "base/textRules.h"
 #include "base/winText.h"
 #include "actions/exportList.h"
 #include "actions/launcher.h"
@@ -96,6 +100,11 @@ forms::FormDef mainFormDef(TmainForm& form)
 
         {.name = "mainMenu", .kind = Kind::mainMenu},
         {.name = "mainMenuFile", .kind = Kind::menuItem, .parent = "mainMenu", .caption = "&File"},
+        {.name = "mainMenuUndo", .kind = Kind::menuItem, .parent = "mainMenuFile", .caption = "&Undo",
+         .enabled = false, .onClick = click(&TmainForm::undoClick)},
+        {.name = "N6", .kind = Kind::menuItem, .parent = "mainMenuFile", .caption = "-"},
+        {.name = "mainMenuRestore", .kind = Kind::menuItem, .parent = "mainMenuFile",
+         .caption = "&Restore from backup...", .onClick = click(&TmainForm::restoreClick)},
         {.name = "mainMenuExportList", .kind = Kind::menuItem, .parent = "mainMenuFile",
          .caption = "E&xport list...", .shortcut = "Ctrl+S", .onClick = click(&TmainForm::menuExportListClick)},
         {.name = "N5", .kind = Kind::menuItem, .parent = "mainMenuFile", .caption = "-"},
@@ -131,6 +140,8 @@ forms::FormDef mainFormDef(TmainForm& form)
          .enabled = false, .shortcut = "F2", .onClick = click(&TmainForm::renameClick)},
         {.name = "menuRemove", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "Remove &entry",
          .enabled = false, .onClick = click(&TmainForm::removeClick)},
+        {.name = "menuUndo", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "Und&o", .enabled = false,
+         .shortcut = "Ctrl+Z", .onClick = click(&TmainForm::undoClick)},
         {.name = "N2", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "-"},
         {.name = "menuEditUninstall", .kind = Kind::menuItem, .parent = "popupAppList",
          .caption = "E&dit uninstall command", .visible = false, .enabled = false, .onClick = click(&TmainForm::menuEditUninstallClick)},
@@ -146,6 +157,17 @@ forms::FormDef mainFormDef(TmainForm& form)
 bool present(const std::string& value)
 {
     return !value.empty();
+}
+
+// One value of the pane; a value that cannot be read leaves its own field
+// empty and no other.
+std::string paneValue(const EntryId& entry, const char* valueName)
+{
+    try {
+        return getKeyValue(entry, valueName);
+    } catch (const AppError&) {
+        return {};
+    }
 }
 
 } // namespace
@@ -223,10 +245,45 @@ void TmainForm::generateAppList(forms::Component*)
     inputs.hideHotfixes = settings.hideHotfixes;
     inputs.filter = component("editFilter").caption();
     const AppListResult result = ::generateAppList(rows_, keyList, inputs);
-    if (result.listed)
-        component("statusBar")
-            .setCaption(appListStatusText(language.messages, rows_.count(), inputs.hideHotfixes, result.hotfixCount));
-    if (result.selectedBefore == -1) initializeItems();
+    if (result.listed) {
+        listStatus_ = appListStatusText(language.messages, rows_.count(), inputs.hideHotfixes, result.hotfixCount,
+                                        result.unreadableCount);
+        // A wait keeps its own text; this one comes back when it ends.
+        if (!waitRunning_) component("statusBar").setCaption(listStatus_);
+    }
+    // The selection went with its entry; when that entry is no longer
+    // listed, nothing is current any more.
+    const int row = rows_.selectedIndex();
+    if (row < 0 || row >= static_cast<int>(keyList.size()) || keyList[static_cast<size_t>(row)] != currentKey) {
+        rows_.setSelectedIndex(-1);
+        clearCurrentEntry();
+    }
+}
+
+void TmainForm::clearCurrentEntry()
+{
+    currentKey = {};
+    initializeItems();
+    for (const char* name : {"buttonModify", "menuModify", "menuUninstallQuiet", "menuEditUninstall",
+                             "menuEditUninstallQuiet"})
+        component(name).setEnabled(false);
+}
+
+std::string TmainForm::entryErrorText(const EntryChangeError& error) const
+{
+    switch (error.kind()) {
+    case EntryChangeError::Kind::write:
+        return replaceFirst("%REASON%", systemErrorText(error.status()), language.messages.lookup("entryChangeRefused"));
+    case EntryChangeError::Kind::removal:
+        return replaceFirst("%REASON%", systemErrorText(error.status()), language.messages.lookup("entryRemoveRefused"));
+    default:
+        return language.messages.lookup("entryKeyNameUnusable");
+    }
+}
+
+void TmainForm::requireAddressableEntry() const
+{
+    if (!isAddressableKeyName(currentKey.keyName)) throw AppError(language.messages.lookup("entryKeyNameUnusable"));
 }
 
 void TmainForm::initializeItems()
@@ -243,19 +300,19 @@ void TmainForm::appListBoxClick(forms::Component*)
 {
     const int row = rows_.selectedIndex();
     if (row < 0 || row >= static_cast<int>(keyList.size())) {
-        initializeItems();
+        clearCurrentEntry();
         return;
     }
     currentKey = keyList[static_cast<size_t>(row)];
-    const std::string applicationVersion = getKeyValue(currentKey, "ApplicationVersion");
-    const std::string displayIcon = getKeyValue(currentKey, "DisplayIcon");
-    const std::string displayVersion = getKeyValue(currentKey, "DisplayVersion");
-    const std::string estimatedSize = getKeyValue(currentKey, "EstimatedSize");
-    const std::string modifyPath = getKeyValue(currentKey, "ModifyPath");
-    const std::string publisher = getKeyValue(currentKey, "Publisher");
-    const std::string quietUninstall = getKeyValue(currentKey, "QuietUninstallString");
-    const std::string uninstall = getKeyValue(currentKey, "UninstallString");
-    const std::string urlInfoAbout = getKeyValue(currentKey, "UrlInfoAbout");
+    const std::string applicationVersion = paneValue(currentKey, "ApplicationVersion");
+    const std::string displayIcon = paneValue(currentKey, "DisplayIcon");
+    const std::string displayVersion = paneValue(currentKey, "DisplayVersion");
+    const std::string estimatedSize = paneValue(currentKey, "EstimatedSize");
+    const std::string modifyPath = paneValue(currentKey, "ModifyPath");
+    const std::string publisher = paneValue(currentKey, "Publisher");
+    const std::string quietUninstall = paneValue(currentKey, "QuietUninstallString");
+    const std::string uninstall = paneValue(currentKey, "UninstallString");
+    const std::string urlInfoAbout = paneValue(currentKey, "UrlInfoAbout");
 
     for (const char* name : {"buttonUninstall", "buttonRename", "buttonRemove", "menuRename", "menuRemove"})
         component(name).setEnabled(true);
@@ -269,7 +326,7 @@ void TmainForm::appListBoxClick(forms::Component*)
     component("buttonModify").setEnabled(present(modifyPath));
     component("menuModify").setEnabled(present(modifyPath));
 
-    component("labelRegKeyValue").setCaption(currentKey);
+    component("labelRegKeyValue").setCaption(keyNameText(currentKey));
     component("labelAppVersionValue").setCaption(present(displayVersion) ? displayVersion : applicationVersion);
     auto& publisherLabel = component("labelAppPublisherValue");
     publisherLabel.setCaption(present(publisher) ? publisher : urlInfoAbout);
@@ -283,15 +340,24 @@ void TmainForm::appListBoxClick(forms::Component*)
         publisherLabel.setShowHint(false);
         publisherLabel.onClick = nullptr;
     }
-    component("labelAppSizeValue").setCaption(present(estimatedSize) ? estimatedSizeText(estimatedSize) : "");
-    component("appIcon").setIcon(iconFromDisplayIcon(displayIcon));
+    // A size that is no number shows as it is stored; an icon index that is
+    // no number gives the picture of an entry without an icon.
+    std::string sizeText = estimatedSize;
+    if (kilobytesOf(estimatedSize)) sizeText = estimatedSizeText(estimatedSize);
+    component("labelAppSizeValue").setCaption(sizeText);
+    component("appIcon").showIcon([displayIcon](int width, int) {
+        try {
+            return iconFromDisplayIcon(displayIcon, width);
+        } catch (const AppError&) {
+            return iconFromDisplayIcon({}, width);
+        }
+    });
 }
 
 void TmainForm::labelAppPublisherValueClick(forms::Component*)
 {
-    const int row = rows_.selectedIndex();
-    if (row < 0 || row >= static_cast<int>(keyList.size())) return;
-    const std::string url = getKeyValue(keyList[static_cast<size_t>(row)], "UrlInfoAbout");
+    if (rows_.selectedIndex() < 0 || currentKey.empty()) return;
+    const std::string url = paneValue(currentKey, "UrlInfoAbout");
     if (const auto address = webAddressToOpen(url)) shellOpen(handle(), *address);
 }
 
@@ -305,8 +371,10 @@ void TmainForm::menuHideHotfixesClick(forms::Component*)
 
 void TmainForm::uninstallClick(forms::Component* sender)
 {
-    const std::string uninstall = getKeyValue(currentKey, "UninstallString");
+    if (waitRunning_) return; // one launch at a time
+    const std::string uninstall = paneValue(currentKey, "UninstallString");
     if (rows_.selectedIndex() < 0) return;
+    requireAddressableEntry();
     const std::string& name = sender ? sender->name() : std::string();
     if (name == "menuUninstallQuiet" || (name == "buttonUninstall" && uninstall.empty())) {
         if (confirmQuietForm) confirmQuietForm->showModal();
@@ -317,39 +385,128 @@ void TmainForm::uninstallClick(forms::Component* sender)
 
 void TmainForm::modifyClick(forms::Component* sender)
 {
+    if (rows_.selectedIndex() >= 0) requireAddressableEntry();
     appUninstall(sender, "ModifyPath");
 }
 
 void TmainForm::appUninstall(forms::Component*, const std::string& valueName)
 {
+    if (waitRunning_) return; // one launch at a time
     waitingForUninstall = true;
     bool keyPresent = testKey(currentKey);
     if (rows_.selectedIndex() < 0) return;
-    const std::string commandLine = getKeyValue(currentKey, valueName);
-    if (launchCommandLine(commandLine) != launchSucceeded) {
+    std::string commandLine = getKeyValue(currentKey, valueName);
+    if (isExpandableValue(currentKey, valueName)) commandLine = expandEnvironment(commandLine);
+    const LaunchResult launched = launchCommandLine(commandLine);
+    switch (launched.next) {
+    case AfterLaunch::wait: break;
+    case AfterLaunch::offerRemoval:
         if (fileNotFoundForm) fileNotFoundForm->showModal();
         return;
+    case AfterLaunch::showError:
+        forms::showError(launchFailedText(language.messages, launched.program,
+                                          systemErrorText(launched.error, launched.program)));
+        return;
+    case AfterLaunch::nothing: // the user declined to let it run
+    case AfterLaunch::startThroughShell: return;
     }
-    // The launched program itself is not watched: its entry's key going away
-    // is the sign that it is done. The windows stay live meanwhile.
-    auto& application = forms::Application::instance();
-    while (waitingForUninstall && keyPresent) {
-        Sleep(125);
-        keyPresent = testKey(currentKey);
-        application.processMessages();
-    }
-    if (!keyPresent) {
+    if (!waitForEntryToGo(keyPresent, valueName == "ModifyPath")) {
         rows_.setSelectedIndex(-1);
         initializeItems();
         generateAppList();
     }
 }
 
+// The launched program itself is not watched: its entry's key going away is
+// the sign that it is done. The windows stay live meanwhile, and the status
+// bar says what the program waits for. Answers whether the key is still there.
+bool TmainForm::waitForEntryToGo(bool keyPresent, bool modifying)
+{
+    struct WaitScope {
+        TmainForm& form;
+        explicit WaitScope(TmainForm& waiting) : form(waiting) { form.waitRunning_ = true; }
+        ~WaitScope()
+        {
+            form.waitRunning_ = false;
+            if (forms::Component* status = form.findComponent("statusBar")) status->setCaption(form.listStatus_);
+        }
+    } scope(*this);
+    auto& status = component("statusBar");
+    std::optional<EntryId> watched;
+    while (waitingForUninstall && keyPresent) {
+        // The entry watched is the current one, which a new selection changes.
+        if (watched != currentKey) {
+            watched = currentKey;
+            std::string name = paneValue(currentKey, "DisplayName");
+            if (name.empty()) name = keyNameText(currentKey);
+            status.setCaption(waitStatusText(language.messages, modifying, name));
+        }
+        Sleep(125);
+        keyPresent = testKey(currentKey);
+        processWaitMessages();
+    }
+    return keyPresent;
+}
+
+// The pending messages, handled as the application handles them, after a
+// look at each for the user's ways out of the wait: Esc, or a mouse button
+// pressed anywhere over this window (also while it is the active window,
+// which its mouse activation does not report).
+void TmainForm::processWaitMessages()
+{
+    auto& application = forms::Application::instance();
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            waitingForUninstall = false;
+            PostQuitMessage(static_cast<int>(message.wParam)); // for the loop that ends the program
+            return;
+        }
+        if (message.hwnd && GetAncestor(message.hwnd, GA_ROOT) == handle()) {
+            switch (message.message) {
+            case WM_KEYDOWN:
+                if (message.wParam == VK_ESCAPE) {
+                    waitingForUninstall = false;
+                    continue; // Esc ends the wait and nothing else
+                }
+                break;
+            case WM_LBUTTONDOWN:
+            case WM_RBUTTONDOWN:
+            case WM_MBUTTONDOWN:
+            case WM_XBUTTONDOWN:
+            case WM_NCLBUTTONDOWN:
+            case WM_NCRBUTTONDOWN:
+            case WM_NCMBUTTONDOWN:
+            case WM_NCXBUTTONDOWN: waitingForUninstall = false; break;
+            default: break;
+            }
+        }
+        if (application.translate(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
 void TmainForm::appRemoveKey(forms::Component*)
 {
-    removeKey(currentKey);
+    std::optional<UndoStep> backup;
+    try {
+        backup = backUpBeforeChange("remove", currentKey);
+    } catch (const AppError& error) {
+        forms::showError(error.what()); // nothing removed without a backup
+        return;
+    }
+    // Told here rather than raised: the dialog whose Yes removes the entry
+    // closes all the same, and the entry stays current and listed.
+    try {
+        removeKey(currentKey);
+    } catch (const EntryChangeError& error) {
+        forms::showError(entryErrorText(error));
+        return;
+    }
+    recordChange(std::move(backup));
     rows_.setSelectedIndex(-1);
-    initializeItems();
+    clearCurrentEntry();
     generateAppList();
 }
 
@@ -368,6 +525,7 @@ void TmainForm::componentsClick(forms::Component*)
 void TmainForm::renameClick(forms::Component*)
 {
     if (rows_.selectedIndex() < 0) return;
+    requireAddressableEntry();
     editValueName = "DisplayName";
     if (editKeyForm) editKeyForm->showModal();
 }
@@ -375,6 +533,7 @@ void TmainForm::renameClick(forms::Component*)
 void TmainForm::menuEditUninstallClick(forms::Component* sender)
 {
     if (rows_.selectedIndex() < 0) return;
+    requireAddressableEntry();
     const std::string& name = sender ? sender->name() : std::string();
     if (name == "menuEditUninstall") editValueName = "UninstallString";
     if (name == "menuEditUninstallQuiet") editValueName = "QuietUninstallString";
@@ -384,6 +543,7 @@ void TmainForm::menuEditUninstallClick(forms::Component* sender)
 void TmainForm::removeClick(forms::Component*)
 {
     if (rows_.selectedIndex() < 0) return;
+    requireAddressableEntry();
     if (confirmRemoveForm) confirmRemoveForm->showModal();
 }
 
@@ -433,22 +593,29 @@ void TmainForm::editFilterKeyUp(forms::Component&, WORD)
     generateAppList();
 }
 
-HICON iconFromDisplayIcon(const std::string& displayIcon)
+HICON iconFromDisplayIcon(const std::string& displayIcon, int size)
 {
     const IconLocation location = parseDisplayIcon(displayIcon);
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    if (!fileExists(location.path))
-        return static_cast<HICON>(LoadImageW(instance, L"NOICON", IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+    // A network path or a device is never looked at: no icon.
+    if (!isLocalFilePath(location.path)) return nullptr;
+    if (!fileExists(location.path)) return forms::loadIcon(L"NOICON", size, size);
     const auto index = parseIntegerText(location.indexText);
     if (!index) throw AppError(notAnIntegerMessage(location.indexText));
-    HICON icon = ExtractIconW(instance, toWide(location.path).c_str(), static_cast<UINT>(*index));
-    // 1 means the file is no icon container at all: no picture either.
-    return icon == reinterpret_cast<HICON>(1) ? nullptr : icon;
+    // Index -1 asks the shell for the number of icons in the file, which is
+    // no picture. Others are taken as the shell's icon extraction takes them
+    // (a negative one is a resource number), at the size asked for.
+    if (*index == -1) return nullptr;
+    HICON icon = nullptr;
+    const UINT found =
+        PrivateExtractIconsW(toWide(location.path).c_str(), *index, size, size, &icon, nullptr, 1, LR_DEFAULTCOLOR);
+    // 0: no icon there; all bits set: the file is no icon container at all.
+    if (found == 0 || found == UINT_MAX) return nullptr;
+    return icon;
 }
 
 std::string estimatedSizeText(const std::string& estimatedSize)
 {
-    const auto kilobytes = parseIntegerText(estimatedSize);
+    const auto kilobytes = kilobytesOf(estimatedSize);
     if (!kilobytes) throw AppError(notAnIntegerMessage(estimatedSize));
     wchar_t thousand[8] = L",", decimal[8] = L".";
     GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, thousand, 8);

@@ -5,13 +5,18 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "actions/backups.h"
 #include "app/settings.h"
 #include "forms/forms.h"
+#include "registry/entryId.h"
 #include "ui/listBoxRows.h"
 #include "i18n/language.h"
+
+class EntryChangeError;
 
 class TmainForm : public forms::Form {
 public:
@@ -24,8 +29,12 @@ public:
     // Shared with the dialogs.
     Settings settings;
     LanguageState language;
-    std::vector<std::string> keyList;
-    std::string currentKey;
+    // The entry of each row, in row order.
+    std::vector<EntryId> keyList;
+    // The current entry: the one the selected row shows, the details pane
+    // describes and every entry command acts on. Empty while no row is
+    // selected; a rebuild of the list keeps it on its row or clears it.
+    EntryId currentKey;
     bool waitingForUninstall = false;
     std::string editValueName;
     // The settings dialog's hide-hotfixes check box, once that dialog exists.
@@ -39,12 +48,19 @@ public:
     forms::Form* aboutForm = nullptr;
     // The seven windows in the order of their creation, for a change of language.
     std::vector<forms::Form*> windows;
+    // Where the backup before each change goes, and this run's changes,
+    // the last one last (backupCommands.cpp).
+    BackupFolders backupFolders = defaultBackupFolders();
+    std::vector<UndoStep> undoSteps;
 
     void uninstallClick(forms::Component* sender);
     void modifyClick(forms::Component* sender);
     // Runs the current entry's command stored under valueName and waits until
-    // the entry's key is gone or the user comes back to the main window.
+    // the entry's key is gone or the user stops waiting: a click into the
+    // main window, Esc there, or closing it. Does nothing while a wait runs.
     void appUninstall(forms::Component* sender, const std::string& valueName);
+    // True while appUninstall waits for an entry to go.
+    bool waitRunning() const { return waitRunning_; }
     // Removes the current entry's key and rebuilds the list.
     void appRemoveKey(forms::Component* sender = nullptr);
     void renameClick(forms::Component* sender);
@@ -52,9 +68,25 @@ public:
     void componentsClick(forms::Component* sender);
     void menuEditUninstallClick(forms::Component* sender);
     void removeClick(forms::Component* sender);
+    // The backup before a change of the entry: "remove", "rename" or "edit"
+    // with the value the change writes. Nothing when the change will change
+    // nothing; an AppError naming the paths tried when no backup could be
+    // written, in which case the change must not be made.
+    std::optional<UndoStep> backUpBeforeChange(const char* action, const EntryId& entry,
+                                               const std::string& valueName = {});
+    // Keeps a made change for undo.
+    void recordChange(std::optional<UndoStep> step);
+    void undoClick(forms::Component* sender = nullptr);
+    void restoreClick(forms::Component* sender = nullptr);
+    // The list read again and the entry selected, when the list shows it.
+    void showEntry(const RegLocation& entry, const std::wstring& keyName);
 
     void generateAppList(forms::Component* sender = nullptr);
     void initializeItems();
+    // No current entry: no row selected, the pane empty, every entry command off.
+    void clearCurrentEntry();
+    // The text of a refused entry change, in the language of the messages.
+    std::string entryErrorText(const EntryChangeError& error) const;
     void appListBoxClick(forms::Component* sender = nullptr);
     void labelAppPublisherValueClick(forms::Component* sender = nullptr);
     void menuHideHotfixesClick(forms::Component* sender = nullptr);
@@ -66,20 +98,29 @@ public:
     ListBoxRows& rows() { return rows_; }
 
 private:
+    // Raises the key-name error when the current entry's key name cannot be
+    // addressed: no command may act on such an entry.
+    void requireAddressableEntry() const;
     void formCreate();
     void formDestroy();
     void appListBoxDrawItem(forms::Component& sender, int index, const RECT& rect, bool selected, HDC dc);
     void appListBoxContextPopup(forms::Component& sender);
     void editFilterKeyPress(forms::Component& sender, wchar_t& key);
     void editFilterKeyUp(forms::Component& sender, WORD key);
+    bool waitForEntryToGo(bool keyPresent, bool modifying);
+    void processWaitMessages();
 
     ListBoxRows rows_;
+    bool waitRunning_ = false;
+    // The list's status text, shown again when a wait ends.
+    std::string listStatus_;
 };
 
 // The icon that "DisplayIcon" names, or the built-in NOICON picture when its
-// file does not exist. Raises "'%s' is not a valid integer value" for an
-// index that is no integer.
-HICON iconFromDisplayIcon(const std::string& displayIcon);
+// file does not exist, drawn at size x size pixels. No icon for a path that
+// is not looked at (a network path or a device) and for the index -1. Raises
+// "'%s' is not a valid integer value" for an index that is no integer.
+HICON iconFromDisplayIcon(const std::string& displayIcon, int size = 32);
 // "EstimatedSize" in megabytes, with the user's separators; raises the
 // integer error for a text that is no integer.
 std::string estimatedSizeText(const std::string& estimatedSize);

@@ -28,6 +28,21 @@ TEST(ParseDisplayIcon, SplitsPathAndIndex)
     }
 }
 
+TEST(IsLocalFilePath, NetworkPathsAndDevicesAreNeverLookedAt)
+{
+    for (const char* local : {"C:\\App\\tool.exe", "C:\\App\\tool.ico", "tool.ico", "\\App\\tool.ico",
+                              "C:/App/tool.ico", "C:\\Console\\icon.ico", "C:\\App\\nul-free.ico",
+                              "C:\\App\\COM10.ico", "C:\\App\\COMX.ico", "C:\\CON\\tool.ico", ""})
+        EXPECT_TRUE(isLocalFilePath(local)) << local;
+    for (const char* remote : {"\\\\host\\share\\x.ico", "//host/share/x.ico", "\\/host/x.ico",
+                               "\\\\?\\C:\\App\\tool.ico", "\\\\?\\UNC\\host\\share\\x.ico",
+                               "\\\\.\\PhysicalDrive0", "\\\\.\\pipe\\x", "\\??\\C:\\x.ico",
+                               "CON", "con", "NUL", "nul.ico", "C:\\App\\NUL", "C:\\App\\aux.exe", "PRN",
+                               "COM1", "com9.ico", "LPT1", "lpt3.dll", "C:NUL", "CON:", "NUL .ico", "CONIN$",
+                               "conout$", "COM\xC2\xB9"})
+        EXPECT_FALSE(isLocalFilePath(remote)) << remote;
+}
+
 TEST(IntegerText, AcceptsWhatTheSizeAndIndexMayHold)
 {
     EXPECT_EQ(parseIntegerText(" 3"), 3);
@@ -36,6 +51,35 @@ TEST(IntegerText, AcceptsWhatTheSizeAndIndexMayHold)
     EXPECT_EQ(parseIntegerText("0x10"), 16);
     for (const char* bad : {"3 ", "", "1.5", "B\\tool.exe\"", "2147483648", "x"})
         EXPECT_FALSE(parseIntegerText(bad).has_value()) << bad;
+}
+
+TEST(KilobytesOf, TakesTheWholeRangeOfADword)
+{
+    const struct {
+        const char* text;
+        std::int64_t kilobytes; // -1: no number
+    } cases[] = {
+        {"1536", 1536},
+        {"2147483648", 2147483648ll}, // 0x80000000 KB
+        {"4294967295", 4294967295ll}, // all bits set
+        {"4294967296", -1},
+        {"$FF", 255},
+        {" 12", 12},
+        {"12a", -1},
+        {"", -1},
+        {"99999999999", -1},
+    };
+    for (const auto& c : cases) {
+        const auto kilobytes = kilobytesOf(c.text);
+        if (c.kilobytes < 0) {
+            EXPECT_FALSE(kilobytes.has_value()) << c.text;
+        } else {
+            ASSERT_TRUE(kilobytes.has_value()) << c.text;
+            EXPECT_EQ(*kilobytes, c.kilobytes) << c.text;
+        }
+    }
+    EXPECT_EQ(megabytesText(2147483648ll, ",", "."), "2,097,152.00 Mo");
+    EXPECT_EQ(megabytesText(4294967295ll, ",", "."), "4,194,304.00 Mo");
 }
 
 TEST(MegabytesText, RoundsThroughSinglePrecision)

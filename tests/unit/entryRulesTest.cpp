@@ -35,6 +35,42 @@ TEST(ReverseText, KeepsMultiByteCharactersWhole)
     EXPECT_EQ(packProductCode("{\xC3\xA9" "1-2-3-4-5}"), "1\xC3\xA9" "23" "4" "5");
 }
 
+TEST(PackProductCode, WideNamesPackAsTheirCharacters)
+{
+    EXPECT_EQ(packProductCode(std::wstring_view(L"{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}")),
+              L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D");
+    EXPECT_EQ(packProductCode(std::wstring_view(L"Plain")), L"");
+    // A surrogate pair stays whole; an unpaired surrogate is a character of its own.
+    const std::wstring pair = {wchar_t(0xD83D), wchar_t(0xDE00)};
+    EXPECT_EQ(reverseText(std::wstring_view(L"a" + pair + L"z")), L"z" + pair + L"a");
+    EXPECT_EQ(reverseText(std::wstring_view(std::wstring{L'a', wchar_t(0xDC00), wchar_t(0xD800)})),
+              (std::wstring{wchar_t(0xD800), wchar_t(0xDC00), L'a'}));
+}
+
+TEST(KeyNameText, ShowsEveryUnitOfTheName)
+{
+    const struct {
+        std::wstring keyName;
+        const char* shown;
+    } cases[] = {
+        {L"Plain {1A2B}", "Plain {1A2B}"},
+        {L"\u00C9t\u00E9 \u65E5", "\xC3\x89t\xC3\xA9 \xE6\x97\xA5"},
+        {{L'A', wchar_t(0xD83D), wchar_t(0xDE00)}, "A\xF0\x9F\x98\x80"}, // a pair is one character
+        {{L'A', wchar_t(0xD800)}, "A\xEF\xBF\xBD"},                  // unpaired high surrogate
+        {{wchar_t(0xDC00), L'B'}, "\xEF\xBF\xBD" "B"},                 // unpaired low surrogate
+        {std::wstring(L"Dup\0x", 5), "Dup\xE2\x90\x80x"},               // a NUL does not end the text
+    };
+    for (const auto& c : cases) EXPECT_EQ(keyNameText(c.keyName), c.shown) << c.shown;
+    EXPECT_TRUE(isAddressableKeyName(L"{1A2B}"));
+    EXPECT_FALSE(isAddressableKeyName(std::wstring(L"Dup\0x", 5)));
+    EXPECT_FALSE(isValidKeyName(std::wstring_view(L"")));
+    EXPECT_FALSE(isValidKeyName(std::wstring_view(L"a\\b")));
+    EXPECT_EQ(entryKeyPath(std::wstring_view(L"App")), L"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\App");
+    EXPECT_EQ(productKeyPath(std::wstring_view(L"D4C3")),
+              L"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\D4C3"
+              L"\\InstallProperties");
+}
+
 TEST(KeyPaths, AreAbsoluteBelowTheMachineKey)
 {
     EXPECT_EQ(entryKeyPath("App"), "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\App");
@@ -47,12 +83,12 @@ TEST(KeyPaths, AreAbsoluteBelowTheMachineKey)
     EXPECT_TRUE(isValidKeyName("{1A2B}"));
 }
 
-TEST(IntegerText, IsSignedDecimal)
+TEST(IntegerText, IsUnsignedDecimal)
 {
     EXPECT_EQ(integerText(1536), "1536");
     EXPECT_EQ(integerText(0), "0");
-    EXPECT_EQ(integerText(static_cast<std::int32_t>(0xFFFFFFFFu)), "-1");
-    EXPECT_EQ(integerText(static_cast<std::int32_t>(0x80000000u)), "-2147483648");
+    EXPECT_EQ(integerText(0xFFFFFFFFu), "4294967295");
+    EXPECT_EQ(integerText(0x80000000u), "2147483648");
 }
 
 TEST(BinaryPathText, CutsToTheDriveLetter)

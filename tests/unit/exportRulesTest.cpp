@@ -21,7 +21,7 @@ TEST(DefaultExportFileName, DateAndTimeWithLeadingZeros)
         EXPECT_EQ(defaultExportFileName(c.year, c.month, c.day, c.hour, c.minute), c.name) << c.name;
 }
 
-TEST(WithTxtExtension, AddsTheExtensionOnlyWhenThereIsNoDotAnywhere)
+TEST(WithTxtExtension, AddsTheExtensionOnlyWhenTheFileNameHasNoDot)
 {
     const struct {
         const char* path;
@@ -37,9 +37,25 @@ TEST(WithTxtExtension, AddsTheExtensionOnlyWhenThereIsNoDotAnywhere)
         {"C:\\x\\list.TXT", "C:\\x\\list.TXT"},
         {"list.", "list."},
         {"C:\\x\\.hidden", "C:\\x\\.hidden"},
-        // A dot in a folder name is a dot too.
-        {"C:\\my.files\\list", "C:\\my.files\\list"},
-        {".\\list", ".\\list"},
+        {"C:\\x\\list.tar.gz", "C:\\x\\list.tar.gz"},
+        // A dot in a folder name does not count: only the file name decides.
+        {"C:\\my.files\\list", "C:\\my.files\\list.txt"},
+        {"C:\\Users\\jean.dupont\\exported", "C:\\Users\\jean.dupont\\exported.txt"},
+        {"Z:\\work\\ci a.b\\main\\build\\e2e\\exported", "Z:\\work\\ci a.b\\main\\build\\e2e\\exported.txt"},
+        {"C:\\my.files\\list.csv", "C:\\my.files\\list.csv"},
+        {"C:\\a.b\\c.d\\list.", "C:\\a.b\\c.d\\list."},
+        {".\\list", ".\\list.txt"},
+        {"..\\list", "..\\list.txt"},
+        {"\\\\server.example\\share\\list", "\\\\server.example\\share\\list.txt"},
+        // Forward slashes separate too, and so does a mix of both.
+        {"C:/my.files/list", "C:/my.files/list.txt"},
+        {"C:/my.files/list.csv", "C:/my.files/list.csv"},
+        {"C:\\my.files/sub\\list", "C:\\my.files/sub\\list.txt"},
+        {"C:/x.y\\list", "C:/x.y\\list.txt"},
+        {"C:\\x/list.csv", "C:\\x/list.csv"},
+        // A blank is no dot.
+        {"C:\\x\\my list", "C:\\x\\my list.txt"},
+        {"C:\\x\\my list.csv", "C:\\x\\my list.csv"},
     };
     for (const auto& c : cases) EXPECT_EQ(withTxtExtension(c.path), c.result) << '"' << c.path << '"';
 }

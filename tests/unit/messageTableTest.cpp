@@ -18,19 +18,32 @@ TEST(ReplaceFirst, AbsentPatternLeavesTheSourceWhole)
     EXPECT_EQ(replaceFirst("%COUNT%", "12", "entries"), "entries");
 }
 
+// The status texts and the version line come first, then the texts of
+// backups and restores.
+constexpr size_t builtInMessages = 28;
+
 TEST(MessageTable, StartsAndResetsToTheDefaults)
 {
     MessageTable table;
-    ASSERT_EQ(table.entries().size(), 3u);
+    ASSERT_EQ(table.entries().size(), builtInMessages);
+    EXPECT_EQ(table.entries()[0].first, "statusObjects");
+    EXPECT_EQ(table.entries()[2].first, "version");
+    EXPECT_EQ(table.lookup("backupFailed"), "No backup could be written, so nothing was changed.");
     EXPECT_EQ(table.lookup("statusObjects"), "%COUNT% items");
     EXPECT_EQ(table.lookup("statusHotfixes"), "(with %COUNT% hotfixes)");
     EXPECT_EQ(table.lookup("version"), "version %VERSION%");
+    EXPECT_EQ(table.lookup("entryRemoveRefused"), "The entry could not be removed: %REASON%");
+    EXPECT_EQ(table.lookup("statusWaitUninstall"), "Waiting for %NAME% to be uninstalled... (Esc to stop waiting)");
+    EXPECT_EQ(table.lookup("statusWaitModify"), "Waiting for %NAME% to be modified... (Esc to stop waiting)");
+    EXPECT_EQ(table.lookup("launchFailed"), "Cannot start %PROGRAM%: %ERROR%");
     EXPECT_EQ(table.lookup("nothing"), "");
+    EXPECT_EQ(appListStatusText(table, 3, true, 0, 2), "3 items - 2 with unreadable values");
+    EXPECT_EQ(appListStatusText(table, 3, false, 1, 0), "3 items (with 1 hotfixes)");
 
     table.set("statusObjects", "%COUNT% objets");
     table.set("extra", "kept but unused");
     table.reset();
-    EXPECT_EQ(table.entries().size(), 3u);
+    EXPECT_EQ(table.entries().size(), builtInMessages);
     EXPECT_EQ(table.lookup("statusObjects"), "%COUNT% items");
     EXPECT_EQ(table.lookup("extra"), "");
 }
@@ -42,12 +55,30 @@ TEST(MessageTable, NamesCompareWithoutCase)
     EXPECT_EQ(table.lookup("statusObjects"), "%COUNT% objets");
     EXPECT_EQ(table.lookup("STATUSOBJECTS"), "%COUNT% objets");
     EXPECT_EQ(table.entries()[0].first, "StatusObjects"); // the name as now spelled, in its place
-    EXPECT_EQ(table.entries().size(), 3u);
+    EXPECT_EQ(table.entries().size(), builtInMessages);
 
     table.set("statusHotfixes", ""); // empty texts are ignored
     EXPECT_EQ(table.lookup("statusHotfixes"), "(with %COUNT% hotfixes)");
 
     table.set("other", "x");
-    ASSERT_EQ(table.entries().size(), 4u);
-    EXPECT_EQ(table.entries()[3].first, "other");
+    ASSERT_EQ(table.entries().size(), builtInMessages + 1);
+    EXPECT_EQ(table.entries()[builtInMessages].first, "other");
+}
+TEST(MessageTable, WaitAndLaunchTextsTakeTheirPlaceholders)
+{
+    MessageTable table;
+    EXPECT_EQ(waitStatusText(table, false, "Contoso Studio"),
+              "Waiting for Contoso Studio to be uninstalled... (Esc to stop waiting)");
+    EXPECT_EQ(waitStatusText(table, true, "Contoso Studio"),
+              "Waiting for Contoso Studio to be modified... (Esc to stop waiting)");
+    EXPECT_EQ(launchFailedText(table, "C:\\App\\un.exe", "Access denied."),
+              "Cannot start C:\\App\\un.exe: Access denied.");
+
+    // A translation may order the placeholders its own way, or leave one out.
+    table.set("launchFailed", "%ERROR% (%PROGRAM%)");
+    table.set("statusWaitModify", "Modification en cours...");
+    EXPECT_EQ(launchFailedText(table, "un.exe", "Refus."), "Refus. (un.exe)");
+    EXPECT_EQ(waitStatusText(table, true, "Contoso"), "Modification en cours...");
+    // A name that holds a placeholder is not replaced again.
+    EXPECT_EQ(launchFailedText(MessageTable(), "%ERROR%.exe", "Bad"), "Cannot start %ERROR%.exe: Bad");
 }

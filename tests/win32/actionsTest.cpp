@@ -2,18 +2,27 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <chrono>
 #include <functional>
 #include <thread>
 
+#include "app/messageTable.h"
 #include "ui/dialogs/confirmQuietUnit.h"
 #include "ui/dialogs/confirmRemoveUnit.h"
 #include "ui/dialogs/editKeyUnit.h"
 #include "ui/dialogs/fileNotFoundUnit.h"
 #include "actions/launcher.h"
+#include "testFiles.h"
 #include "testMainWindow.h"
+#include "testPauses.h"
+#include "testWait.h"
 
 using namespace testmain;
+using testpause::PauseCounter;
+using testfiles::readBytes;
+using testfiles::TempFolder;
 
 namespace {
 
@@ -25,6 +34,113 @@ std::wstring removesItself(const std::wstring& keyName)
 }
 const std::wstring leavesTheEntry = L"C:\\windows\\system32\\cmd.exe /c exit 0";
 const std::wstring missingProgram = L"C:\\Program Files\\Missing Demo\\uninstall.exe /S";
+
+// The stand-in uninstaller, which notes every start in a log of the test's
+// own; the witnesses still running are ended with the test.
+class Witnesses {
+public:
+    Witnesses() : folder_("witness")
+    {
+        SetEnvironmentVariableW(L"VARNOLET_WITNESS_LOG", wide(log()).c_str());
+    }
+    ~Witnesses()
+    {
+        for (DWORD id : running())
+            if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+                TerminateProcess(process, 0);
+                WaitForSingleObject(process, 10000);
+                CloseHandle(process);
+            }
+        SetEnvironmentVariableW(L"VARNOLET_WITNESS_LOG", nullptr);
+    }
+    static std::wstring program()
+    {
+        std::wstring path = L"Z:" + wide(VARNOLET_WITNESS);
+        for (auto& c : path)
+            if (c == L'/') c = L'\\';
+        return path;
+    }
+    std::string log() const { return folder_.pathOf("starts.log"); }
+    const TempFolder& folder() const { return folder_; }
+    // The programs that the witnesses were started as, one a start.
+    std::vector<std::string> started() const
+    {
+        std::vector<std::string> paths;
+        const std::string text = readBytes(log());
+        if (text == "<missing>") return paths;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find("\r\n", at);
+            const std::string line = text.substr(at, end - at);
+            paths.push_back(line.substr(0, line.find('\t')));
+            if (end == std::string::npos) break;
+            at = end + 2;
+        }
+        return paths;
+    }
+    // Process ids of the witnesses running now, whatever their file is called.
+    std::vector<DWORD> running() const
+    {
+        std::vector<DWORD> ids;
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+            if (_wcsicmp(entry.szExeFile, L"launch_witness.exe") == 0 || _wcsicmp(entry.szExeFile, L"uninstall.exe") == 0 ||
+                _wcsicmp(entry.szExeFile, L"App.exe") == 0)
+                ids.push_back(entry.th32ProcessID);
+        CloseHandle(snapshot);
+        return ids;
+    }
+    // Waits up to 30 s for the log to hold that many starts.
+    bool waitForStarts(size_t count) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (started().size() < count && std::chrono::steady_clock::now() < deadline) Sleep(20);
+        return started().size() >= count;
+    }
+
+private:
+    TempFolder folder_;
+};
+
+// Runs the action once from whatever message loop runs 300 ms from now: the
+// wait's, in the tests below. Should a wait not end, a rescue ends every
+// wait then running each 10 s, so that a fault fails the test instead of
+// hanging it.
+class DuringTheWait {
+public:
+    DuringTheWait(TmainForm& form, std::function<void()> action)
+    {
+        form_ = &form;
+        action_ = std::move(action);
+        rescued_ = false;
+        timers_[0] = SetTimer(nullptr, 0, 300, runAction);
+        timers_[1] = SetTimer(nullptr, 0, 10000, rescue);
+    }
+    ~DuringTheWait()
+    {
+        for (UINT_PTR timer : timers_) KillTimer(nullptr, timer);
+        action_ = nullptr;
+    }
+    static bool rescued() { return rescued_; }
+
+private:
+    static void CALLBACK runAction(HWND, UINT, UINT_PTR id, DWORD)
+    {
+        KillTimer(nullptr, id);
+        if (auto action = std::exchange(action_, nullptr)) action();
+    }
+    static void CALLBACK rescue(HWND, UINT, UINT_PTR, DWORD)
+    {
+        rescued_ = true;
+        form_->waitingForUninstall = false;
+    }
+
+    UINT_PTR timers_[2] = {};
+    static inline TmainForm* form_ = nullptr;
+    static inline std::function<void()> action_;
+    static inline bool rescued_ = false;
+};
 
 class ActionsTest : public MainWindowTest {
 protected:
@@ -86,14 +202,81 @@ protected:
 
 } // namespace
 
-TEST(Launcher, AnswersThirtyThreeOnlyForAStartedProgram)
+TEST(Launcher, TellsAMissingProgramFromOtherFailures)
 {
-    EXPECT_EQ(launchCommandLine("C:\\windows\\system32\\reg.exe query HKLM\\SOFTWARE\\Wine"), 33);
-    // An unquoted path with blanks is found piece by piece.
-    EXPECT_EQ(launchCommandLine("C:\\windows\\system32\\cmd.exe /c exit"), 33);
-    EXPECT_NE(launchCommandLine("C:\\Program Files\\Missing Demo\\uninstall.exe /S"), 33);
-    EXPECT_NE(launchCommandLine(""), 33);
-    EXPECT_NE(launchCommandLine("C:\\windows\\win.ini"), 33);
+    const struct {
+        const char* commandLine;
+        AfterLaunch next;
+        std::uint32_t error;
+        const char* program;
+    } cases[] = {
+        {"C:\\windows\\system32\\reg.exe query HKLM\\SOFTWARE\\Wine", AfterLaunch::wait, 0,
+         "C:\\windows\\system32\\reg.exe"},
+        {"C:\\windows\\system32\\cmd.exe /c exit", AfterLaunch::wait, 0, "C:\\windows\\system32\\cmd.exe"},
+        {"\"C:\\windows\\system32\\cmd.exe\" /c exit", AfterLaunch::wait, 0, "C:\\windows\\system32\\cmd.exe"},
+        {"C:\\windows\\system32\\cmd /c exit", AfterLaunch::wait, 0, "C:\\windows\\system32\\cmd.exe"},
+        {"C:\\Program Files\\Missing Demo\\uninstall.exe /S", AfterLaunch::offerRemoval, 2, "C:\\Program"},
+        {"\"C:\\Program Files\\Missing Demo\\uninstall.exe\" /S", AfterLaunch::offerRemoval, 2,
+         "C:\\Program Files\\Missing Demo\\uninstall.exe"},
+        {"", AfterLaunch::offerRemoval, 2, ""},
+        {"C:\\windows\\win.ini", AfterLaunch::showError, ERROR_BAD_EXE_FORMAT, "C:\\windows\\win.ini"},
+    };
+    for (const auto& c : cases) {
+        const LaunchResult result = launchCommandLine(c.commandLine);
+        EXPECT_EQ(result.next, c.next) << c.commandLine;
+        if (c.next != AfterLaunch::wait) {
+            EXPECT_EQ(result.error, c.error) << c.commandLine;
+        }
+        EXPECT_EQ(result.program, c.program) << c.commandLine;
+    }
+    // The system's own words, with the program in place of its "%1".
+    const std::string text = systemErrorText(ERROR_BAD_EXE_FORMAT, "C:\\windows\\win.ini");
+    EXPECT_NE(text.find("C:\\windows\\win.ini"), std::string::npos) << text;
+    EXPECT_EQ(text.find("%1"), std::string::npos) << text;
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_FALSE(systemErrorText(ERROR_ACCESS_DENIED, "x").empty());
+}
+
+TEST(Launcher, ExpandsEnvironmentReferences)
+{
+    EXPECT_EQ(expandEnvironment("%SystemRoot%\\system32\\reg.exe /?"), "C:\\windows\\system32\\reg.exe /?");
+    EXPECT_EQ(expandEnvironment("%NoSuchVariable%\\un.exe"), "%NoSuchVariable%\\un.exe");
+    EXPECT_EQ(expandEnvironment(""), "");
+    // Longer than the text it came from, and outside the ANSI code page.
+    SetEnvironmentVariableW(L"VARNOLET_LONG", std::wstring(600, L'\u00E9').c_str());
+    std::string accented;
+    for (int i = 0; i < 600; ++i) accented += "\xC3\xA9";
+    EXPECT_EQ(expandEnvironment("%VARNOLET_LONG%!"), accented + "!");
+    SetEnvironmentVariableW(L"VARNOLET_LONG", nullptr);
+}
+
+TEST(Launcher, ReturnsAtOnceWhileTheProgramStartsUp)
+{
+    Witnesses witnesses;
+    // The witness never reads its messages: its start-up never ends.
+    const auto started = std::chrono::steady_clock::now();
+    const LaunchResult result = launchCommandLine(toUtf8(Witnesses::program()) + " /busy 20000");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(result.next, AfterLaunch::wait);
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_TRUE(witnesses.waitForStarts(1));
+}
+
+TEST(Launcher, AnUnquotedPathWithBlanksRunsTheLongestExistingReading)
+{
+    Witnesses witnesses;
+    const std::string root = witnesses.folder().pathOf("Launch Test\\");
+    CreateDirectoryW(wide(root).c_str(), nullptr);
+    CreateDirectoryW(wide(root + "App Folder").c_str(), nullptr);
+    const std::string genuine = root + "App Folder\\uninstall.exe", planted = root + "App.exe";
+    ASSERT_TRUE(CopyFileW(Witnesses::program().c_str(), wide(genuine).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(Witnesses::program().c_str(), wide(planted).c_str(), FALSE));
+
+    // As written, and without the ".exe" that the system puts after a name without one.
+    for (const std::string& commandLine : {genuine + " /busy 0", root + "App Folder\\uninstall /busy 0"})
+        EXPECT_EQ(launchCommandLine(commandLine).next, AfterLaunch::wait) << commandLine;
+    ASSERT_TRUE(witnesses.waitForStarts(2));
+    EXPECT_EQ(witnesses.started(), (std::vector<std::string>{genuine, genuine}));
 }
 
 TEST_F(ActionsTest, UninstallRoutesBySenderAndCommand)
@@ -167,15 +350,145 @@ TEST_F(ActionsTest, LaunchFailureOffersToRemoveTheEntry)
     EXPECT_EQ(rowOf("Missing uninstaller"), -1);
     EXPECT_EQ(form_->rows().selectedIndex(), -1);
 
-    // The quiet command fails: the file-not-found dialog opens over the
-    // still open confirmation, and both close.
+    // The quiet command fails: the confirmation has closed when the
+    // file-not-found dialog opens.
     shown_.clear();
-    answer_ = [](forms::Form& dialog) { press(dialog, dialog.name() == "confirmQuietForm" ? "buttonYes" : "buttonNo"); };
+    answer_ = [this](forms::Form& dialog) {
+        if (dialog.name() == "fileNotFoundForm") {
+            EXPECT_FALSE(IsWindowVisible(confirmQuiet_->handle()));
+            EXPECT_FALSE(confirmQuiet_->isModal());
+        }
+        press(dialog, dialog.name() == "confirmQuietForm" ? "buttonYes" : "buttonNo");
+    };
     select("Both commands");
     runMenu("menuUninstallQuiet");
     EXPECT_EQ(shown_, (std::vector<std::string>{"confirmQuietForm", "fileNotFoundForm"}));
     EXPECT_FALSE(IsWindowVisible(confirmQuiet_->handle()));
     EXPECT_FALSE(IsWindowVisible(fileNotFound_->handle()));
+}
+
+TEST_F(ActionsTest, OnlyAMissingProgramOffersRemoval)
+{
+    setString(entryPath(L"Stays"), L"UninstallString", L"C:\\windows\\win.ini"); // there, but no program
+    setString(entryPath(L"Expand"), L"UninstallString",
+              L"%SystemRoot%\\system32\\reg.exe delete \"" + uninstallRegPath + L"Expand\" /f", REG_EXPAND_SZ);
+    addEntry(L"ExpandMissing", L"Expanded but missing", L"");
+    setString(entryPath(L"ExpandMissing"), L"UninstallString", L"%SystemRoot%\\no such folder\\un.exe", REG_EXPAND_SZ);
+    form_->generateAppList();
+    const std::string notAProgram = "C:\\windows\\win.ini";
+    const struct {
+        const char* row;
+        const wchar_t* key;
+        std::vector<std::string> dialogs;
+        std::vector<std::string> errors;
+        bool keyStays;
+    } cases[] = {
+        {"Stays installed", L"Stays", {}, {forms::errorBoxText(launchFailedText(MessageTable(), notAProgram,
+                                                                 systemErrorText(ERROR_BAD_EXE_FORMAT, notAProgram)))}, true},
+        {"Missing uninstaller", L"Missing", {"fileNotFoundForm"}, {}, true},
+        // Stored as an expandable string: started once expanded.
+        {"Expanded command", L"Expand", {}, {}, false},
+        {"Expanded but missing", L"ExpandMissing", {"fileNotFoundForm"}, {}, true},
+    };
+    for (const auto& c : cases) {
+        shown_.clear();
+        errors_.clear();
+        select(c.row);
+        click("buttonUninstall"); // No, when asked to remove the entry
+        EXPECT_EQ(shown_, c.dialogs) << c.row;
+        EXPECT_EQ(errors_, c.errors) << c.row;
+        EXPECT_EQ(keyExists(entryPath(c.key)), c.keyStays) << c.row;
+        EXPECT_EQ(rowOf(c.row) != -1, c.keyStays) << c.row;
+    }
+    EXPECT_EQ(errors_.size(), 0u);
+}
+
+TEST_F(ActionsTest, DuringAWaitNothingStartsAgainAndAClickEndsIt)
+{
+    Witnesses witnesses;
+    const std::wstring busy = Witnesses::program() + L" /busy 5000"; // leaves its entry
+    for (const wchar_t* value : {L"UninstallString", L"QuietUninstallString", L"ModifyPath"})
+        setString(entryPath(L"Stays"), value, busy);
+    select("Stays installed");
+    const std::string listStatus = at("statusBar").caption();
+    struct {
+        bool running = false;
+        std::string status;
+        size_t witnesses = 0;
+    } seen;
+    DuringTheWait during(*form_, [&] {
+        seen.running = form_->waitRunning();
+        seen.status = at("statusBar").caption();
+        // Every command that starts a program, again, up to the first that
+        // does; and a refresh.
+        const std::function<void()> attempts[] = {
+            [&] { click("buttonUninstall"); },
+            [&] { click("buttonModify"); },
+            [&] { runMenu("menuUninstall"); },
+            [&] { runMenu("menuUninstallQuiet"); },
+            [&] { runMenu("menuModify"); },
+            [&] { runMenu("menuRefreshList"); },
+            [&] {
+                SetFocus(at("appListBox").handle());
+                key(VK_DELETE);
+            },
+            [&] { key(VK_RETURN); },
+        };
+        for (const auto& attempt : attempts) {
+            attempt();
+            seen.witnesses = witnesses.running().size();
+            if (seen.witnesses != 1) break;
+        }
+        // A click into the main window while it is the active window.
+        PostMessageW(at("statusBar").handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(at("statusBar").handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    });
+    click("buttonUninstall");
+    EXPECT_FALSE(DuringTheWait::rescued());
+    EXPECT_TRUE(seen.running);
+    EXPECT_EQ(seen.status, "Waiting for Stays installed to be uninstalled... (Esc to stop waiting)");
+    EXPECT_EQ(seen.witnesses, 1u);
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_FALSE(form_->waitRunning());
+    EXPECT_EQ(at("statusBar").caption(), listStatus);
+    EXPECT_NE(rowOf("Stays installed"), -1);
+}
+
+TEST_F(ActionsTest, AQuietUninstallWaitsWithItsConfirmationClosedAndEscEndsIt)
+{
+    Witnesses witnesses;
+    setString(entryPath(L"QuietOnly"), L"QuietUninstallString", Witnesses::program() + L" /busy 5000");
+    answer_ = [](forms::Form& dialog) { press(dialog, "buttonYes"); };
+    at("editFilter").setCaption("Q");
+    select("Quiet only");
+    struct {
+        bool dialogVisible = true, mainEnabled = false;
+        std::string status;
+        size_t witnesses = 0;
+    } seen;
+    DuringTheWait during(*form_, [&] {
+        seen.dialogVisible = IsWindowVisible(confirmQuiet_->handle());
+        seen.mainEnabled = IsWindowEnabled(form_->handle());
+        seen.status = at("statusBar").caption();
+        if (!seen.dialogVisible) { // else its second Yes would start a wait inside this one
+            click("buttonUninstall"); // would ask again
+            runMenu("menuUninstallQuiet");
+        }
+        seen.witnesses = witnesses.running().size();
+        // Esc ends the wait, also in the filter box, whose text it leaves alone.
+        PostMessageW(at("editFilter").handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+        PostMessageW(at("editFilter").handle(), WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    });
+    click("buttonUninstall");
+    EXPECT_FALSE(DuringTheWait::rescued());
+    EXPECT_EQ(shown_, (std::vector<std::string>{"confirmQuietForm"}));
+    EXPECT_FALSE(seen.dialogVisible);
+    EXPECT_TRUE(seen.mainEnabled);
+    EXPECT_EQ(seen.status, "Waiting for Quiet only to be uninstalled... (Esc to stop waiting)");
+    EXPECT_EQ(seen.witnesses, 1u);
+    EXPECT_FALSE(form_->waitingForUninstall);
+    EXPECT_EQ(at("editFilter").caption(), "Q");
+    EXPECT_EQ(at("statusBar").caption(), "1 items"); // the list's text again, after the refresh by the key release
 }
 
 TEST_F(ActionsTest, ComingBackToTheMainWindowEndsTheWaitWithoutARebuild)
@@ -188,15 +501,19 @@ TEST_F(ActionsTest, ComingBackToTheMainWindowEndsTheWaitWithoutARebuild)
     EXPECT_EQ(at("labelRegKeyValue").caption(), "Stays");
 
     // The key vanishes in the same pass in which the flag clears: the latest
-    // test decides, and the list is rebuilt.
-    std::thread remover([] {
-        Sleep(40);
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, entryPath(L"Stays").c_str());
-    });
-    comeBackToTheMainWindow();
-    click("buttonUninstall");
-    remover.join();
-    EXPECT_EQ(rowOf("Stays installed"), -1);
+    // test decides, and the list is rebuilt. It goes at the first pause of
+    // the wait, so the pass's test of the key comes after it.
+    int pauses = 0;
+    {
+        PauseCounter counter([](int pause) {
+            if (pause == 1) RegDeleteTreeW(HKEY_LOCAL_MACHINE, entryPath(L"Stays").c_str());
+        });
+        ASSERT_TRUE(counter.counting()) << "this executable's import of Sleep was not found";
+        comeBackToTheMainWindow();
+        click("buttonUninstall");
+        pauses = counter.count();
+    }
+    EXPECT_EQ(rowOf("Stays installed"), -1) << "the wait paused " << pauses << " times";
     EXPECT_EQ(form_->rows().selectedIndex(), -1);
 }
 
@@ -208,30 +525,35 @@ TEST_F(ActionsTest, TheWaitWatchesTheEntrySelectedMeanwhile)
     PostMessageW(at("appListBox").handle(), LB_SETCURSEL, static_cast<WPARAM>(other), 0);
     PostMessageW(form_->handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(at("appListBox").handle()), LBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(at("appListBox").handle()));
+    // The selection is handled in the first pass; the entry goes at the
+    // second pause, before the key is tested again; the wait then tests the
+    // watched key six times more, and the user comes back at the eighth pause.
     HWND window = form_->handle();
-    HWND listBox = at("appListBox").handle();
-    std::thread later([window, listBox, other] {
-        // The clock starts once the wait has taken the new selection, however
-        // long the uninstaller took to start: the list box answers another
-        // thread only while the wait handles messages, and the selection
-        // change is already queued behind it.
-        for (int i = 0; i < 600; ++i) {
-            DWORD_PTR selected = static_cast<DWORD_PTR>(LB_ERR);
-            if (SendMessageTimeoutW(listBox, LB_GETCURSEL, 0, 0, SMTO_NORMAL, 100, &selected) &&
-                static_cast<int>(selected) == other)
-                break;
-            Sleep(50);
-        }
-        Sleep(300);
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, entryPath(L"Both").c_str());
-        Sleep(500);
+    auto comeBack = [window] {
         PostMessageW(window, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    };
+    // Should the wait never get there, the user comes back at the deadline.
+    HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread watchdog([&] {
+        if (WaitForSingleObject(ended, static_cast<DWORD>(testwait::deadline.count())) == WAIT_TIMEOUT) comeBack();
     });
     const auto started = std::chrono::steady_clock::now();
-    click("buttonUninstall");
-    later.join();
-    EXPECT_GT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 0.7);
-    EXPECT_EQ(form_->currentKey, "Expand");
+    int pauses = 0;
+    {
+        PauseCounter counter([&](int pause) {
+            if (pause == 2) RegDeleteTreeW(HKEY_LOCAL_MACHINE, entryPath(L"Both").c_str());
+            if (pause == 8) comeBack();
+        });
+        EXPECT_TRUE(counter.counting()) << "this executable's import of Sleep was not found";
+        click("buttonUninstall");
+        pauses = counter.count();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    SetEvent(ended);
+    watchdog.join();
+    CloseHandle(ended);
+    EXPECT_GT(seconds, 0.7) << "the wait paused " << pauses << " times";
+    EXPECT_EQ(form_->currentKey, EntryId{L"Expand"}) << "the wait paused " << pauses << " times";
     EXPECT_NE(rowOf("Both commands"), -1); // not rebuilt: the watched entry stayed
 }
 
@@ -249,18 +571,20 @@ TEST_F(ActionsTest, RenameWritesTheDisplayNameWhereItIsRead)
     EXPECT_EQ(readString(productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"), L"DisplayName"), L"Alpha Northwind");
     EXPECT_EQ(readString(entryPath(L"{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}"), L"DisplayName"), L"Entry name");
     EXPECT_EQ(rowOf("Alpha Northwind"), 0); // re-sorted
-    // The highlight kept its index; the pane and the current key did not move.
-    EXPECT_EQ(form_->rows().selectedIndex(), highlighted);
-    EXPECT_EQ(form_->currentKey, "{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}");
+    // The highlight went with the entry to its new row; the pane and the
+    // current key still describe it.
+    ASSERT_NE(highlighted, 0);
+    EXPECT_EQ(form_->rows().selectedIndex(), 0);
+    EXPECT_EQ(form_->currentKey, EntryId{L"{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}"});
+    EXPECT_EQ(at("labelRegKeyValue").caption(), "{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}");
 
-    // Editing now takes the highlighted row's entry, removal the current key.
-    const std::string highlightedKey = form_->keyList[static_cast<size_t>(highlighted)];
-    ASSERT_NE(highlightedKey, form_->currentKey);
+    // Editing and removal both take that same entry.
     answer_ = [](forms::Form& dialog) { press(dialog, "cancelEditKey"); };
     click("buttonRename");
-    EXPECT_EQ(editKey_->editKeyName, ""); // Cancel empties it
+    EXPECT_TRUE(editKey_->editKeyName.empty()); // Cancel empties it
     answer_ = [&](forms::Form& dialog) {
-        EXPECT_EQ(static_cast<TeditKeyForm&>(dialog).editKeyName, highlightedKey);
+        EXPECT_EQ(static_cast<TeditKeyForm&>(dialog).editKeyName, form_->currentKey);
+        EXPECT_EQ(dialog.findComponent("editKey")->caption(), "Alpha Northwind");
         dialog.close();
     };
     click("buttonRename");
@@ -268,7 +592,7 @@ TEST_F(ActionsTest, RenameWritesTheDisplayNameWhereItIsRead)
     click("buttonRemove");
     EXPECT_FALSE(keyExists(entryPath(L"{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}")));
     EXPECT_TRUE(keyExists(productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D")));
-    EXPECT_TRUE(keyExists(entryPath(wide(highlightedKey))));
+    EXPECT_EQ(rows().size(), 6u); // no other entry went
     EXPECT_EQ(form_->rows().selectedIndex(), -1);
     EXPECT_EQ(at("labelRegKeyValue").caption(), "");
 }
@@ -287,7 +611,7 @@ TEST_F(ActionsTest, CommandEditingKeepsValuesItDoesNotOwn)
     select("Expanded command");
     runMenu("menuEditUninstall");
     EXPECT_EQ(form_->editValueName, "UninstallString");
-    EXPECT_EQ(valueType(entryPath(L"Expand"), L"UninstallString"), static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(valueType(entryPath(L"Expand"), L"UninstallString"), static_cast<DWORD>(REG_EXPAND_SZ));
     EXPECT_EQ(readString(entryPath(L"Expand"), L"UninstallString"), L"%ProgramFiles%\\Expand\\un.exe /quiet");
 
     // A missing value: the edit opens empty with OK off, and nothing is created.
@@ -338,10 +662,10 @@ TEST_F(ActionsTest, EditDialogKeys)
     };
     click("buttonRename");
     EXPECT_FALSE(editKey_->isModal());
-    EXPECT_NE(editKey_->editKeyName, ""); // Esc is not Cancel
+    EXPECT_FALSE(editKey_->editKeyName.empty()); // Esc is not Cancel
 }
 
-TEST_F(ActionsTest, RemovalAsksFirstAndStaysSilentWhenRefused)
+TEST_F(ActionsTest, RemovalAsksFirstAndSaysWhyWhenRefused)
 {
     select("Stays installed");
     click("buttonRemove"); // closed without an answer
@@ -356,8 +680,11 @@ TEST_F(ActionsTest, RemovalAsksFirstAndStaysSilentWhenRefused)
     }
     EXPECT_TRUE(keyExists(entryPath(L"Stays")));
     EXPECT_NE(rowOf("Stays installed"), -1);
-    EXPECT_TRUE(errors_.empty());
-    select("Stays installed");
+    EXPECT_EQ(errors_, (std::vector<std::string>{"The entry could not be removed: " + systemErrorText(ERROR_ACCESS_DENIED)}));
+    // The entry stays current, and the dialog closed.
+    EXPECT_EQ(form_->rows().selectedIndex(), rowOf("Stays installed"));
+    EXPECT_EQ(form_->currentKey, EntryId{L"Stays"});
+    EXPECT_FALSE(IsWindowVisible(confirmRemove_->handle()));
     click("buttonRemove");
     EXPECT_EQ(rowOf("Stays installed"), -1);
 }
@@ -391,4 +718,181 @@ TEST_F(ActionsTest, DialogWidthFollowsTheMessage)
     EXPECT_GT(dialogRects[0].right - dialogRects[0].left, dialogRects[1].right - dialogRects[1].left);
     // Shown again where it was: the left edge stays.
     EXPECT_EQ(dialogRects[0].left, dialogRects[1].left);
+}
+
+TEST_F(ActionsTest, EveryRebuildKeepsTheSelectionOnItsEntry)
+{
+    // After a rebuild the highlighted row, the pane and the target of the
+    // commands are one entry; when that entry is no longer listed there is
+    // none: no row, an empty pane, every entry command off.
+    const char* const entryCommands[] = {"buttonUninstall", "buttonModify", "buttonRename", "buttonRemove",
+                                         "menuUninstall", "menuUninstallQuiet", "menuModify", "menuRename",
+                                         "menuRemove", "menuEditUninstall", "menuEditUninstallQuiet"};
+    auto typeFilter = [&](const char* text) {
+        SetFocus(at("editFilter").handle());
+        for (const char* c = text; *c; ++c) key(static_cast<WORD>(toupper(static_cast<unsigned char>(*c))));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> rebuild;
+        const char* rowAfter; // the selected entry's row after it; nullptr: no row selected
+    } cases[] = {
+        {"a filter that hides it", [&] { typeFilter("quiet"); }, nullptr},
+        {"a filter that keeps it", [&] { typeFilter("demo"); }, "Self-removing demo"},
+        {"F5 after an entry came before it",
+         [&] {
+             addEntry(L"Aardvark", L"Aardvark", L"a.exe");
+             SetFocus(at("appListBox").handle());
+             key(VK_F5);
+         },
+         "Self-removing demo"},
+        {"F5 after it was deleted",
+         [&] {
+             RegDeleteTreeW(HKEY_LOCAL_MACHINE, entryPath(L"SelfRemoving").c_str());
+             runMenu("menuRefreshList");
+         },
+         nullptr},
+        {"showing the hotfixes", [&] { runMenu("menuHideHotfixes"); }, "Self-removing demo"},
+        {"a rename that sorts it last",
+         [&] {
+             answer_ = [](forms::Form& dialog) {
+                 dialog.findComponent("editKey")->setCaption("Zzz demo");
+                 press(dialog, "okEditKey");
+             };
+             click("buttonRename");
+             answer_ = nullptr;
+         },
+         "Zzz demo"},
+    };
+    for (const auto& c : cases) {
+        resetRegistry();
+        seed();
+        addEntry(L"AKB", L"A hotfix (KB1)", L"wusa.exe");
+        form_->settings.hideHotfixes = true;
+        form_->showOptions();
+        at("editFilter").setCaption("");
+        form_->generateAppList();
+        select("Self-removing demo");
+        ASSERT_EQ(form_->currentKey, EntryId{L"SelfRemoving"});
+        ASSERT_EQ(form_->rows().selectedIndex(), 5);
+
+        c.rebuild();
+        const int row = form_->rows().selectedIndex();
+        if (c.rowAfter) {
+            EXPECT_EQ(row, rowOf(c.rowAfter)) << c.what;
+            ASSERT_GE(row, 0) << c.what;
+            EXPECT_EQ(form_->keyList[static_cast<size_t>(row)], EntryId{L"SelfRemoving"}) << c.what;
+            EXPECT_EQ(form_->currentKey, EntryId{L"SelfRemoving"}) << c.what;
+            EXPECT_EQ(at("labelRegKeyValue").caption(), "SelfRemoving") << c.what;
+            EXPECT_TRUE(at("buttonRemove").enabled()) << c.what;
+        } else {
+            EXPECT_EQ(row, -1) << c.what;
+            EXPECT_TRUE(form_->currentKey.empty()) << c.what;
+            EXPECT_EQ(at("labelRegKeyValue").caption(), "") << c.what;
+            for (const char* name : entryCommands) EXPECT_FALSE(at(name).enabled()) << c.what << ": " << name;
+        }
+    }
+
+    // The entry hidden by the filter is out of reach of every command.
+    resetRegistry();
+    seed();
+    at("editFilter").setCaption("");
+    form_->generateAppList();
+    select("Stays installed");
+    typeFilter("quiet");
+    shown_.clear();
+    answer_ = [](forms::Form& dialog) {
+        if (dialog.findComponent("buttonYes")) press(dialog, "buttonYes");
+        else dialog.close();
+    };
+    for (const char* name : {"buttonUninstall", "buttonModify", "buttonRename", "buttonRemove"}) click(name);
+    form_->removeClick(&at("menuRemove"));
+    form_->uninstallClick(&at("menuUninstall"));
+    form_->labelAppPublisherValueClick();
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(keyExists(entryPath(L"Stays")));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Quiet only"}));
+}
+
+TEST_F(ActionsTest, RefusedEditsSayWhyAndKeepTheDialogOpen)
+{
+    form_->settings.editCommands = true;
+    form_->showOptions();
+    const struct {
+        const char* command;
+        const wchar_t* value;
+        const wchar_t* before;
+    } cases[] = {
+        {"buttonRename", L"DisplayName", L"Stays installed"},
+        {"menuEditUninstall", L"UninstallString", leavesTheEntry.c_str()},
+    };
+    select("Stays installed");
+    for (const auto& c : cases) {
+        errors_.clear();
+        bool stayedOpen = false;
+        answer_ = [&](forms::Form& dialog) {
+            auto& edit = *dialog.findComponent("editKey");
+            edit.setCaption("Refused text");
+            press(dialog, "okEditKey");
+            stayedOpen = dialog.isModal() && edit.caption() == "Refused text";
+            dialog.close();
+        };
+        {
+            ScopedDacl readOnly(entryPath(L"Stays"), readOnlyDacl);
+            if (std::string(c.command).starts_with("button")) click(c.command);
+            else runMenu(c.command);
+        }
+        EXPECT_TRUE(stayedOpen) << c.command;
+        EXPECT_EQ(errors_,
+                  (std::vector<std::string>{"The entry could not be changed: " + systemErrorText(ERROR_ACCESS_DENIED)}))
+            << c.command;
+        EXPECT_EQ(readString(entryPath(L"Stays"), c.value), c.before) << c.command;
+    }
+
+    // An entry listed under its key name gets the name it is given.
+    addEntry(L"Nameless", L"", L"n.exe");
+    form_->generateAppList();
+    select("Nameless");
+    answer_ = [](forms::Form& dialog) {
+        auto& edit = *dialog.findComponent("editKey");
+        EXPECT_EQ(edit.caption(), "");
+        edit.setCaption("Named at last");
+        press(dialog, "okEditKey");
+    };
+    click("buttonRename");
+    EXPECT_EQ(readString(entryPath(L"Nameless"), L"DisplayName"), L"Named at last");
+    EXPECT_EQ(form_->rows().selectedIndex(), rowOf("Named at last"));
+    EXPECT_EQ(form_->currentKey, EntryId{L"Nameless"});
+}
+
+TEST_F(ActionsTest, AKeyNameWithANulRefusesEveryCommand)
+{
+    // The Win32 calls would take "Stays\0x" for "Stays": no command may act on it.
+    const std::wstring nul(L"Stays\0x", 7);
+    setStringNamed(uninstallPath, nul, L"UninstallString", removesItself(L"Stays"));
+    form_->settings.editCommands = true;
+    form_->showOptions();
+    form_->generateAppList();
+    const std::string shown = "Stays\xE2\x90\x80x";
+    select(shown);
+    ASSERT_EQ(form_->currentKey, EntryId{nul});
+    EXPECT_EQ(at("labelRegKeyValue").caption(), shown);
+    answer_ = [](forms::Form& dialog) {
+        if (dialog.findComponent("buttonYes")) press(dialog, "buttonYes");
+        else dialog.close();
+    };
+    errors_.clear();
+    for (const char* name : {"buttonUninstall", "buttonRename", "buttonRemove"}) click(name);
+    for (const char* name : {"buttonModify", "menuEditUninstall", "menuEditUninstallQuiet"}) {
+        at(name).setEnabled(true);
+        if (std::string(name).starts_with("button")) click(name);
+        else runMenu(name);
+    }
+    EXPECT_TRUE(shown_.empty());
+    ASSERT_EQ(errors_.size(), 6u);
+    for (const auto& error : errors_) EXPECT_EQ(error, form_->language.messages.lookup("entryKeyNameUnusable"));
+    EXPECT_TRUE(keyExistsNamed(uninstallPath, nul));
+    EXPECT_EQ(readString(entryPath(L"Stays"), L"DisplayName"), L"Stays installed");
+    EXPECT_NE(rowOf("Stays installed"), -1);
 }

@@ -4,6 +4,7 @@
 
 #include "base/appError.h"
 #include "app/messageTable.h"
+#include "registry/entryRules.h"
 #include "ui/listBoxRows.h"
 #include "testRegistry.h"
 
@@ -36,8 +37,11 @@ protected:
         inputs.filter = filter;
         // As the main window shows what the refresh read.
         const AppListResult result = generateAppList(*rows_, keyList_, inputs);
-        if (result.listed) status_ = appListStatusText(messages_, rows_->count(), hideHotfixes, result.hotfixCount);
+        if (result.listed)
+            status_ = appListStatusText(messages_, rows_->count(), hideHotfixes, result.hotfixCount,
+                                        result.unreadableCount);
         if (result.selectedBefore == -1) ++initializeCalls_;
+        last_ = result;
     }
 
     std::vector<std::string> rowTexts() const
@@ -52,7 +56,8 @@ protected:
     {
         ASSERT_EQ(keyList_.size(), static_cast<size_t>(rows_->count()));
         std::vector<std::pair<std::string, std::string>> actual;
-        for (int i = 0; i < rows_->count(); ++i) actual.emplace_back(rows_->row(i), keyList_[static_cast<size_t>(i)]);
+        for (int i = 0; i < rows_->count(); ++i)
+            actual.emplace_back(rows_->row(i), keyNameText(keyList_[static_cast<size_t>(i)]));
         std::sort(actual.begin(), actual.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(actual, expected);
@@ -60,7 +65,8 @@ protected:
 
     HWND listBox_ = nullptr;
     std::unique_ptr<ListBoxRows> rows_;
-    std::vector<std::string> keyList_;
+    std::vector<EntryId> keyList_;
+    AppListResult last_;
     MessageTable messages_;
     std::string status_ = "untouched";
     int initializeCalls_ = 0;
@@ -174,60 +180,99 @@ TEST_F(AppListTest, ForeignNamesAreListedUnchanged)
     expectPairs({{name, name + " key"}});
 }
 
-TEST_F(AppListTest, WrongTypeStopsTheRefreshKeepingTheRowsSoFar)
+TEST_F(AppListTest, ValuesOfTheWrongTypeNeverStopTheList)
 {
-    // The registry enumerates these in name order.
-    addEntry(L"a1", L"First", L"u.exe");
-    addEntry(L"a2", L"Second", L"u.exe");
-    addEntry(L"c1", L"Third", L"u.exe");
+    // A name or command stored as another type than a string: the entry is
+    // listed under a name it has (else its key name), every other entry
+    // too, and the status text counts it once.
+    const struct {
+        DWORD type;
+        std::vector<std::uint8_t> bytes;
+    } types[] = {
+        {REG_DWORD, {7, 0, 0, 0}},
+        {REG_BINARY, {'x', 0, 'y', 0}},
+        {REG_MULTI_SZ, {'x', 0, 0, 0, 0, 0}},
+        {REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}},
+        {REG_NONE, {1}},
+    };
+    const struct {
+        const wchar_t* value;
+        const char* listedAs;
+    } values[] = {
+        {L"DisplayName", "b-bad"},
+        {L"UninstallString", "Bad Entry"},
+        {L"QuietUninstallString", "Bad Entry"},
+        {L"QuietDisplayName", "b-bad"},
+    };
+    for (const auto& type : types) {
+        for (const auto& value : values) {
+            resetRegistry();
+            // The registry enumerates these in name order.
+            addEntry(L"a1", L"First", L"u.exe");
+            addEntry(L"b-bad", L"Bad Entry", L"");
+            if (std::wstring(value.value) == L"DisplayName" || std::wstring(value.value) == L"QuietDisplayName") {
+                setBytes(entryPath(L"b-bad"), L"DisplayName", REG_SZ, {0, 0});
+                setString(entryPath(L"b-bad"), L"UninstallString", L"u.exe");
+            }
+            setBytes(entryPath(L"b-bad"), value.value, type.type, type.bytes);
+            addEntry(L"c1", L"Third", L"u.exe");
+            const std::string what = "type " + std::to_string(type.type) + " in " +
+                                     std::string(value.value, value.value + wcslen(value.value));
+
+            EXPECT_NO_THROW(refresh()) << what;
+            expectPairs({{"First", "a1"}, {value.listedAs, "b-bad"}, {"Third", "c1"}});
+            EXPECT_EQ(status_, "3 items (with 0 hotfixes) - 1 with unreadable values") << what;
+        }
+    }
+
+    // An Installer product whose name is of the wrong type: the entry's own name serves.
+    resetRegistry();
+    addEntry(L"{11111111-2222-3333-4444-555555555555}", L"Own Name", L"msiexec /x");
+    setDword(productPath(L"11111111222233334444555555555555"), L"DisplayName", 3);
+    refresh(true, "own");
+    expectPairs({{"Own Name", "{11111111-2222-3333-4444-555555555555}"}});
+    EXPECT_EQ(status_, "1 items - 1 with unreadable values");
+
+    // Empty values of any type are simply empty; an entry with no command is still no entry.
+    resetRegistry();
+    addEntry(L"empty", L"Empty Values", L"u.exe");
+    setBytes(entryPath(L"empty"), L"QuietUninstallString", REG_DWORD, {});
+    addEntry(L"nocommand", L"", L"");
+    setDword(entryPath(L"nocommand"), L"DisplayName", 1);
     refresh();
-    ASSERT_EQ(rowTexts(), (std::vector<std::string>{"First", "Second", "Third"}));
-    SendMessageW(listBox_, LB_SETCURSEL, 1, 0);
-    addEntry(L"b-bad", L"", L"u.exe");
-    setDword(entryPath(L"b-bad"), L"DisplayName", 7);
-    status_ = "before";
-    initializeCalls_ = 0;
-
-    try {
-        refresh();
-        ADD_FAILURE() << "expected the type error";
-    } catch (const AppError& error) {
-        EXPECT_STREQ(error.what(), "Invalid data type for 'DisplayName'");
-    }
-    expectPairs({{"First", "a1"}, {"Second", "a2"}});
-    EXPECT_EQ(status_, "before");
-    EXPECT_EQ(rows_->selectedIndex(), -1); // the selection is not put back
-    EXPECT_EQ(initializeCalls_, 0);
-
-    // The commands are read as strings too; an empty value of any type is no error.
-    setBytes(entryPath(L"b-bad"), L"DisplayName", REG_DWORD, {});
-    setBytes(entryPath(L"b-bad"), L"QuietUninstallString", REG_MULTI_SZ, {'x', 0, 0, 0, 0, 0});
-    try {
-        refresh();
-        ADD_FAILURE() << "expected the type error";
-    } catch (const AppError& error) {
-        EXPECT_STREQ(error.what(), "Invalid data type for 'QuietUninstallString'");
-    }
+    expectPairs({{"Empty Values", "empty"}});
+    EXPECT_EQ(status_, "1 items (with 0 hotfixes)");
 }
 
-TEST_F(AppListTest, SelectionIsPutBackByNumber)
+TEST_F(AppListTest, SelectionFollowsItsEntry)
 {
     for (int i = 0; i < 10; ++i) addEntry(L"e" + std::to_wstring(i), L"Entry " + std::to_wstring(i), L"u.exe");
     refresh();
     ASSERT_EQ(rows_->count(), 10);
     EXPECT_EQ(initializeCalls_, 1);
     rows_->setSelectedIndex(5);
-    addEntry(L"d0", L"Another", L"u.exe"); // shifts every row by one
-    refresh();
-    EXPECT_EQ(rows_->selectedIndex(), 5);
-    EXPECT_EQ(initializeCalls_, 1);
-
-    refresh(false, "Entry 1"); // one row left
-    EXPECT_EQ(rows_->count(), 1);
-    EXPECT_EQ(rows_->selectedIndex(), -1);
-    EXPECT_EQ(initializeCalls_, 1); // the pane keeps what it held
-    refresh();
-    EXPECT_EQ(initializeCalls_, 2);
+    const EntryId selected = keyList_[5];
+    const struct {
+        const char* filter;
+        const wchar_t* added; // an entry added before the refresh
+        int row;              // where the selected entry is then; -1 when not listed
+    } cases[] = {
+        {"", L"Another", 6},  // a row before it: it moves down one
+        {"entry", nullptr, 5},     // the new row is filtered out: back up
+        {"entry 5", nullptr, 0},   // alone
+        {"entry 1", nullptr, -1},  // filtered out: nothing is selected
+        {"", nullptr, -1},         // listed again, but the selection is gone
+    };
+    for (const auto& c : cases) {
+        if (c.added) addEntry(L"d0", c.added, L"u.exe");
+        refresh(false, c.filter);
+        EXPECT_EQ(rows_->selectedIndex(), c.row) << c.filter;
+        EXPECT_EQ(last_.selectedAfter, c.row) << c.filter;
+        if (c.row >= 0) {
+            EXPECT_EQ(keyList_[static_cast<size_t>(c.row)], selected) << c.filter;
+        }
+    }
+    EXPECT_EQ(initializeCalls_, 2); // the last refresh started without a selection
 }
 
 TEST_F(AppListTest, RightsOnTheUninstallKey)
@@ -291,7 +336,7 @@ TEST_F(AppListTest, BatchedAddsGiveTheOrderOfAddingOneByOne)
     HWND reference = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | LBS_SORT | LBS_HASSTRINGS, 0, 0, 100, 100,
                                      nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ListBoxRows referenceRows(reference);
-    std::vector<std::string> referenceKeys;
+    std::vector<EntryId> referenceKeys;
     HKEY root;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, uninstallPath, 0, KEY_READ, &root), ERROR_SUCCESS);
     wchar_t keyName[256];
@@ -305,10 +350,7 @@ TEST_F(AppListTest, BatchedAddsGiveTheOrderOfAddingOneByOne)
             WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, utf8.data(), n, nullptr, nullptr);
             return utf8;
         }());
-        int n = WideCharToMultiByte(CP_UTF8, 0, keyName, -1, nullptr, 0, nullptr, nullptr);
-        std::string key(static_cast<size_t>(n - 1), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, keyName, -1, key.data(), n, nullptr, nullptr);
-        referenceKeys.insert(referenceKeys.begin() + at, key);
+        referenceKeys.insert(referenceKeys.begin() + at, EntryId{keyName});
     }
     RegCloseKey(root);
 
@@ -316,4 +358,34 @@ TEST_F(AppListTest, BatchedAddsGiveTheOrderOfAddingOneByOne)
     for (int row = 0; row < rows_->count(); ++row) EXPECT_EQ(rows_->row(row), referenceRows.row(row)) << row;
     EXPECT_EQ(keyList_, referenceKeys);
     DestroyWindow(reference);
+}
+
+TEST_F(AppListTest, OddKeyNamesAreListedEachWithItsOwnEntry)
+{
+    // Names the old 256-character buffer could not hold, names that differ
+    // only in an unpaired surrogate, and one with a NUL that the Win32 calls
+    // would cut short: none of them ends the list, and each row keeps the
+    // exact name of its own key.
+    const std::wstring longName(256, L'L'), high = L"Twin\xD800", low = L"Twin\xDC00", nul(L"Dup\0x", 5);
+    addEntry(L"A-first", L"First", L"u.exe");
+    addEntry(longName, L"Long Key", L"u.exe");
+    addEntry(high, L"", L"u.exe");
+    addEntry(low, L"", L"u.exe");
+    addEntry(L"Dup", L"Plain Dup", L"u.exe");
+    createKeyNamed(uninstallPath, nul);
+    addEntry(L"Z-last", L"Last", L"u.exe");
+
+    refresh();
+    const std::string replacement = "\xEF\xBF\xBD", nulSign = "\xE2\x90\x80";
+    expectPairs({{"First", "A-first"},
+                 {"Long Key", std::string(256, 'L')},
+                 {"Twin" + replacement, "Twin" + replacement},
+                 {"Twin" + replacement, "Twin" + replacement},
+                 {"Plain Dup", "Dup"},
+                 {"Dup" + nulSign + "x", "Dup" + nulSign + "x"},
+                 {"Last", "Z-last"}});
+    std::vector<EntryId> expected{{L"A-first"}, {longName}, {high}, {low}, {L"Dup"}, {nul}, {L"Z-last"}};
+    for (const auto& entry : expected)
+        EXPECT_EQ(std::count(keyList_.begin(), keyList_.end(), entry), 1) << testing::PrintToString(entry);
+    EXPECT_EQ(status_, "7 items (with 0 hotfixes)");
 }

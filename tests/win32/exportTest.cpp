@@ -199,7 +199,7 @@ TEST_F(ExportTest, AFailureLeavesTheEarlierFileAsItWas)
     }
 }
 
-TEST_F(ExportTest, TheCommandAddsTxtOnlyToAPathWithoutADot)
+TEST_F(ExportTest, TheCommandAddsTxtOnlyToAFileNameWithoutADot)
 {
     ASSERT_TRUE(CreateDirectoryW(toWide(pathOf("my.files")).c_str(), nullptr));
     const struct {
@@ -209,7 +209,8 @@ TEST_F(ExportTest, TheCommandAddsTxtOnlyToAPathWithoutADot)
         {"list", "list.txt"},
         {"list.csv", "list.csv"},
         {"list.txt", "list.txt"},
-        {"my.files\\list", "my.files\\list"},
+        {"my.files\\list", "my.files\\list.txt"}, // a dot in the folder does not count
+        {"my.files\\list.csv", "my.files\\list.csv"},
     };
     const std::vector<std::string> rows = {"Alpha", "Beta 2.0"};
     for (const auto& c : cases) {

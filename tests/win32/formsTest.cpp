@@ -207,3 +207,25 @@ TEST(ErrorBoxText, AddsAFullStopAfterTextThatSortsAfterIt)
     EXPECT_EQ(forms::errorBoxText("Why?"), "Why?.");
     EXPECT_EQ(forms::errorBoxText(""), "");
 }
+
+// A watched handle's handler runs from the loop each time it is signalled,
+// and no more once unwatched.
+TEST(ApplicationWatch, RunsTheHandlerForEachSignalUntilUnwatched)
+{
+    auto& application = forms::Application::instance();
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    int calls = 0;
+    application.watch(event, [&calls] { ++calls; });
+    application.processMessages();
+    EXPECT_EQ(calls, 0);
+    SetEvent(event);
+    application.processMessages();
+    application.processMessages();
+    EXPECT_EQ(calls, 1);
+    application.unwatch(event);
+    SetEvent(event);
+    application.processMessages();
+    EXPECT_EQ(calls, 1);
+    CloseHandle(event);
+}

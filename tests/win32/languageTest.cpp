@@ -93,7 +93,7 @@ TEST_F(LanguageTest, NoFileLeavesCaptionsAndResetsMessages)
         state_.messages.set("statusObjects", "%COUNT% stale");
         state_.languageFile = fileName;
         apply();
-        EXPECT_EQ(state_.messages.entries().size(), 3u) << fileName;
+        EXPECT_EQ(state_.messages.entries(), MessageTable().entries()) << fileName;
         EXPECT_EQ(state_.messages.lookup("statusObjects"), "%COUNT% items") << fileName;
         for (const auto& [name, text] : builtIn) EXPECT_EQ(caption(name), text) << fileName;
         EXPECT_EQ(state_.languageAuthor, "earlier") << fileName;

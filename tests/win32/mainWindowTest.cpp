@@ -2,9 +2,12 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <functional>
 #include <set>
 
 #include "testMainWindow.h"
+#include "testWait.h"
 
 using namespace testmain;
 
@@ -42,14 +45,15 @@ TEST_F(MainWindowTest, RightClickSelectsTheRowUnderThePointerFirst)
     SendInput(1, &press, sizeof press);
     pump();
     at("appListBox").onContextPopup(at("appListBox"));
-    // The release opens the real popup menu; a timer closes it again.
-    const UINT_PTR closer = SetTimer(nullptr, 0, 300, closeMenu);
+    // The release opens the real popup menu; a timer, which the menu's own
+    // loop runs, closes it again once it shows.
+    const UINT_PTR closer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, closeMenu);
     press.mi.dwFlags = MOUSEEVENTF_RIGHTUP;
     SendInput(1, &press, sizeof press);
     pump();
     KillTimer(nullptr, closer);
     EXPECT_EQ(form_->rows().selectedIndex(), 2);
-    EXPECT_EQ(form_->currentKey, "Falcon");
+    EXPECT_EQ(form_->currentKey, EntryId{L"Falcon"});
     EXPECT_TRUE(at("buttonUninstall").enabled());
 
     // From the keyboard (no right button since the last query), the selection stays.
@@ -62,7 +66,7 @@ TEST_F(MainWindowTest, RightClickSelectsTheRowUnderThePointerFirst)
 TEST_F(MainWindowTest, SelectionFillsThePaneAndEnablesWhatTheEntrySupports)
 {
     select("Contoso Studio");
-    EXPECT_EQ(form_->currentKey, "Contoso");
+    EXPECT_EQ(form_->currentKey, EntryId{L"Contoso"});
     EXPECT_EQ(at("labelRegKeyValue").caption(), "Contoso");
     EXPECT_EQ(at("labelAppVersionValue").caption(), "4.2.1");
     EXPECT_EQ(at("labelAppPublisherValue").caption(), "Contoso Ltd.");
@@ -109,34 +113,109 @@ TEST_F(MainWindowTest, SelectionFillsThePaneAndEnablesWhatTheEntrySupports)
     EXPECT_FALSE(at("menuUninstall").enabled());
     EXPECT_EQ(at("menuUninstallQuiet").shortcut(), "Del");
 
-    // No selection: the pane is cleared, the current key stays.
+    // No selection: the pane is cleared and no entry is current.
     form_->rows().setSelectedIndex(-1);
     form_->appListBoxClick();
     EXPECT_EQ(at("labelRegKeyValue").caption(), "");
     EXPECT_EQ(at("appIcon").icon(), nullptr);
     EXPECT_FALSE(at("buttonUninstall").enabled());
-    EXPECT_EQ(form_->currentKey, "Falcon");
+    EXPECT_TRUE(form_->currentKey.empty());
 }
 
-TEST_F(MainWindowTest, BadIntegersStopThePaneWhereTheyAre)
-{
-    select("Contoso Studio");
-    const HICON contosoIcon = at("appIcon").icon();
-    setString(entryPath(L"Falcon"), L"EstimatedSize", L"12a");
-    select("Falcon Tools");
-    EXPECT_EQ(errors_, (std::vector<std::string>{"'12a' is not a valid integer value."}));
-    EXPECT_EQ(at("labelRegKeyValue").caption(), "Falcon");
-    EXPECT_EQ(at("labelAppSizeValue").caption(), "1.50 Mo"); // kept from before
-    EXPECT_EQ(at("appIcon").icon(), contosoIcon);
+namespace {
 
-    errors_.clear();
-    setString(entryPath(L"Falcon"), L"EstimatedSize", L"2048");
-    setString(entryPath(L"Falcon"), L"DisplayIcon", L"C:\\windows\\notepad.exe,");
-    select("Falcon Tools");
-    EXPECT_EQ(errors_, (std::vector<std::string>{"'' is not a valid integer value."}));
-    EXPECT_EQ(at("labelAppSizeValue").caption(), "2.00 Mo");
-    EXPECT_EQ(at("appIcon").icon(), contosoIcon);
+// The pixels of an icon's colour image, to tell pictures apart whatever their handles.
+std::vector<std::uint32_t> iconPixels(HICON icon)
+{
+    std::vector<std::uint32_t> pixels;
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info)) return pixels;
+    BITMAPINFO format{};
+    format.bmiHeader = {sizeof(BITMAPINFOHEADER), 32, -32, 1, 32, BI_RGB};
+    pixels.resize(32 * 32);
+    HDC dc = GetDC(nullptr);
+    GetDIBits(dc, info.hbmColor ? info.hbmColor : info.hbmMask, 0, 32, pixels.data(), &format, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return pixels;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, BadDetailValuesLeaveOnlyTheirOwnFieldEmpty)
+{
+    HICON noIcon = iconFromDisplayIcon("");
+    const auto noIconPixels = iconPixels(noIcon);
+    DestroyIcon(noIcon);
+    ASSERT_FALSE(noIconPixels.empty());
+    const struct {
+        const char* what;
+        std::function<void()> store; // the values of Falcon for this case
+        const char* size;            // what the size field shows
+        bool noIcon;                 // the picture of an entry without an icon
+    } cases[] = {
+        {"size with letters", [] { setString(entryPath(L"Falcon"), L"EstimatedSize", L"12a"); }, "12a", false},
+        {"size of 8 bytes",
+         [] { setBytes(entryPath(L"Falcon"), L"EstimatedSize", REG_DWORD, {1, 0, 0, 0, 0, 0, 0, 0}); }, "", false},
+        {"size of 2^31 KB", [] { setDword(entryPath(L"Falcon"), L"EstimatedSize", 0x80000000u); }, "2,097,152.00 Mo",
+         false},
+        {"size with every bit set", [] { setDword(entryPath(L"Falcon"), L"EstimatedSize", 0xFFFFFFFFu); },
+         "4,194,304.00 Mo", false},
+        {"icon index of nothing",
+         [] { setString(entryPath(L"Falcon"), L"DisplayIcon", L"C:\\windows\\notepad.exe,"); }, "", true},
+        {"icon index with letters",
+         [] { setString(entryPath(L"Falcon"), L"DisplayIcon", L"C:\\windows\\notepad.exe,1x"); }, "", true},
+        {"version of 8 bytes",
+         [] { setBytes(entryPath(L"Falcon"), L"DisplayVersion", REG_DWORD, {1, 0, 0, 0, 0, 0, 0, 0}); }, "", false},
+    };
+    for (const auto& c : cases) {
+        resetRegistry();
+        seed();
+        setString(entryPath(L"Falcon"), L"ApplicationVersion", L"2.0");
+        setString(entryPath(L"Falcon"), L"DisplayIcon", L"C:\\windows\\notepad.exe,0");
+        c.store();
+        form_->generateAppList();
+        select("Contoso Studio"); // a size, a version and notepad's icon on screen before
+        errors_.clear();
+        select("Falcon Tools");
+        EXPECT_TRUE(errors_.empty()) << c.what << ": " << (errors_.empty() ? "" : errors_[0]);
+        EXPECT_EQ(at("labelRegKeyValue").caption(), "Falcon") << c.what;
+        EXPECT_EQ(at("labelAppPublisherValue").caption(), "Falcon Inc.") << c.what;
+        EXPECT_EQ(at("labelAppVersionValue").caption(), "2.0") << c.what;
+        EXPECT_EQ(at("labelAppSizeValue").caption(), c.size) << c.what;
+        EXPECT_EQ(iconPixels(at("appIcon").icon()) == noIconPixels, c.noIcon) << c.what;
+        EXPECT_NE(at("appIcon").icon(), nullptr) << c.what;
+    }
     EXPECT_TRUE(IsWindow(form_->handle())); // the program goes on
+}
+
+TEST_F(MainWindowTest, NoIconFromNetworkPathsDevicesOrTheIconCount)
+{
+    const struct {
+        const wchar_t* displayIcon;
+        bool icon;
+    } cases[] = {
+        {L"C:\\windows\\system32\\shell32.dll,3", true},
+        {L"C:\\windows\\missing.ico", true}, // the NOICON picture
+        // Never looked at: no picture, and no error for the index.
+        {L"\\\\host\\share\\x.ico", false},
+        {L"\"\\\\host\\share\\x.exe\",x", false},
+        {L"\\\\?\\C:\\windows\\system32\\shell32.dll,3", false},
+        {L"\\\\.\\PhysicalDrive0,0", false},
+        {L"NUL", false},
+        {L"C:\\windows\\COM1.ico", false},
+        // -1 asks for the number of icons, which is no icon.
+        {L"C:\\windows\\system32\\shell32.dll,-1", false},
+    };
+    for (const auto& c : cases) {
+        setString(entryPath(L"Falcon"), L"DisplayIcon", c.displayIcon);
+        select("Contoso Studio");
+        select("Falcon Tools");
+        const std::string text(c.displayIcon, c.displayIcon + wcslen(c.displayIcon));
+        EXPECT_EQ(at("appIcon").icon() != nullptr, c.icon) << text;
+        EXPECT_TRUE(errors_.empty()) << text;
+    }
 }
 
 TEST_F(MainWindowTest, FilterKeysEscapeAndOrdinaryKeys)
@@ -239,18 +318,20 @@ TEST_F(MainWindowTest, TypeAheadSelectsByPrefix)
 {
     SetFocus(at("appListBox").handle());
     key('F');
-    EXPECT_EQ(form_->currentKey, "Fabrikam");
+    EXPECT_EQ(form_->currentKey, EntryId{L"Fabrikam"});
     key('A');
     key('L');
-    EXPECT_EQ(form_->currentKey, "Falcon");
+    EXPECT_EQ(form_->currentKey, EntryId{L"Falcon"});
     key(VK_BACK);
     key(VK_BACK);
-    EXPECT_EQ(form_->currentKey, "Fabrikam");
+    EXPECT_EQ(form_->currentKey, EntryId{L"Fabrikam"});
     key(VK_BACK);
     EXPECT_EQ(form_->rows().selectedIndex(), 0); // an emptied prefix selects the first row
-    Sleep(600);
+    // The pause that starts a new prefix, on the clock that the list reads.
+    const DWORD typed = GetTickCount();
+    ASSERT_TRUE(testwait::waitUntil([typed] { return GetTickCount() - typed > 500; }, "the type-ahead pause to pass"));
     key('L'); // a new prefix after the pause
-    EXPECT_EQ(form_->currentKey, "kb2");
+    EXPECT_EQ(form_->currentKey, EntryId{L"kb2"});
 }
 
 TEST_F(MainWindowTest, HotfixToggleFromEitherMenu)

@@ -1,5 +1,7 @@
 #include "registry/registryAccessor.h"
 
+#include <algorithm>
+
 #include "registry/entryRules.h"
 #include "testFiles.h"
 #include "testRegistry.h"
@@ -110,4 +112,27 @@ TEST_F(RegistryAccessorTest, DeleteKeyNeverTouchesTheBaseKey)
     EXPECT_FALSE(registry.deleteKey("\\"));
     EXPECT_FALSE(registry.deleteKey(""));
     EXPECT_TRUE(keyExists(entryPath(L"Stays")));
+}
+
+TEST_F(RegistryAccessorTest, KeyNamesComeExactlyAndOfAnyLength)
+{
+    const std::wstring parent = entryPath(L"Names");
+    const std::vector<std::wstring> names{L"a", std::wstring(256, L'L'), L"Twin\xD800", L"Twin\xDC00",
+                                          std::wstring(L"Dup\0x", 5), L"Dup", L"z"};
+    for (const auto& name : names) createKeyNamed(parent, name);
+
+    RegistryAccessor registry;
+    ASSERT_TRUE(registry.openKeyReadOnly(std::wstring_view(L"\\" + parent)));
+    auto listed = registry.getKeyNames();
+    auto expected = names;
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+
+    // A path with a NUL is refused, not cut short to another key's name.
+    LONG status = ERROR_SUCCESS;
+    EXPECT_FALSE(registry.openKeyWithRights(std::wstring_view(L"\\" + parent + L"\\" + names[4]), KEY_READ, &status));
+    EXPECT_EQ(status, ERROR_INVALID_NAME);
+    EXPECT_FALSE(registry.keyExists(std::wstring_view(L"\\" + parent + L"\\" + names[4])));
+    EXPECT_TRUE(registry.keyExists(std::wstring_view(L"\\" + parent + L"\\" + names[1])));
 }

@@ -13,6 +13,7 @@
 #include "app/settings.h"
 #include "app/shell.h"
 #include "base/winText.h"
+#include "testFiles.h"
 #include "testRegistry.h"
 #include "ui/mainUnit.h"
 
@@ -21,9 +22,14 @@ namespace testmain {
 using namespace testreg;
 
 
+// A timer procedure that ends this thread's menu once the menu is shown: set
+// with a short period before a menu opens, it runs in the menu's own loop.
 inline void CALLBACK closeMenu(HWND, UINT, UINT_PTR, DWORD)
 {
-    EndMenu();
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)))
+        EndMenu();
 }
 
 inline void pump()
@@ -67,6 +73,8 @@ protected:
         opened_.clear();
         setShellOpenHook([this](const std::string& target) { opened_.push_back(target); });
         form_ = std::make_unique<TmainForm>();
+        // Backups of the changes go to a folder of the test's own.
+        form_->backupFolders = {backupTemp_.pathOf("backups\\"), backupTemp_.pathOf("local\\Varnolet\\backups\\")};
         form_->show();
         createDialogs();
         SetForegroundWindow(form_->handle());
@@ -123,6 +131,7 @@ protected:
 
     virtual void destroyDialogs() {}
 
+    testfiles::TempFolder backupTemp_{"main-backups"};
     std::unique_ptr<TmainForm> form_;
     std::vector<std::string> errors_;
     std::vector<std::string> opened_;

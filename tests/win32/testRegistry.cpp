@@ -1,10 +1,79 @@
 #include "testRegistry.h"
 
 #include <sddl.h>
+#include <winternl.h>
 
 #include <cstdlib>
 
 namespace testreg {
+
+namespace {
+
+// The native registry calls, which take counted names.
+struct KeyBasicInformation {
+    LARGE_INTEGER lastWriteTime;
+    ULONG titleIndex;
+    ULONG nameLength;
+    WCHAR name[1];
+};
+using NtCreateKeyCall = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, ULONG, PUNICODE_STRING, ULONG,
+                                         PULONG);
+using NtOpenKeyCall = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES);
+using NtEnumerateKeyCall = NTSTATUS(NTAPI*)(HANDLE, ULONG, int, PVOID, ULONG, PULONG);
+using NtDeleteKeyCall = NTSTATUS(NTAPI*)(HANDLE);
+using NtSetValueKeyCall = NTSTATUS(NTAPI*)(HANDLE, PUNICODE_STRING, ULONG, ULONG, PVOID, ULONG);
+
+template <class Call> Call native(const char* name)
+{
+    return reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
+}
+
+UNICODE_STRING counted(const std::wstring& text)
+{
+    UNICODE_STRING result;
+    result.Length = result.MaximumLength = static_cast<USHORT>(text.size() * sizeof(wchar_t));
+    result.Buffer = const_cast<wchar_t*>(text.data());
+    return result;
+}
+
+// Opens (or creates) parent\name, the name taken exactly; null when it fails.
+HANDLE nativeKey(HKEY parent, const std::wstring& name, bool create)
+{
+    UNICODE_STRING unicodeName = counted(name);
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &unicodeName, OBJ_CASE_INSENSITIVE, parent, nullptr);
+    HANDLE key = nullptr;
+    const NTSTATUS status = create ? native<NtCreateKeyCall>("NtCreateKey")(&key, KEY_ALL_ACCESS, &attributes, 0,
+                                                                           nullptr, 0, nullptr)
+                                   : native<NtOpenKeyCall>("NtOpenKey")(&key, KEY_ALL_ACCESS, &attributes);
+    return status == 0 ? key : nullptr;
+}
+
+// Deletes an open key's subkeys of any name, then the key itself.
+void deleteNativeTree(HANDLE key)
+{
+    std::vector<std::uint8_t> buffer(4096);
+    // A subkey that cannot be opened (a program of an earlier test may be
+    // deleting it right now) is passed over, not taken for the end.
+    for (ULONG index = 0;;) {
+        ULONG size = 0;
+        if (native<NtEnumerateKeyCall>("NtEnumerateKey")(key, index, 0 /* KeyBasicInformation */, buffer.data(),
+                                                          static_cast<ULONG>(buffer.size()), &size) != 0)
+            break;
+        const auto* info = reinterpret_cast<const KeyBasicInformation*>(buffer.data());
+        const std::wstring name(info->name, info->nameLength / sizeof(wchar_t));
+        HANDLE child = nativeKey(static_cast<HKEY>(key), name, false);
+        if (!child) {
+            ++index;
+            continue;
+        }
+        deleteNativeTree(child);
+    }
+    native<NtDeleteKeyCall>("NtDeleteKey")(key);
+    CloseHandle(key);
+}
+
+} // namespace
 
 const wchar_t* const uninstallPath = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const wchar_t* const productsPath =
@@ -25,9 +94,14 @@ std::wstring wide(const std::string& utf8)
     return result;
 }
 
+// Deletes the key whatever names its subkeys have (the Win32 tree deletion
+// stops at a name longer than 255 characters or holding a NUL), and creates
+// it again, empty.
 static void emptyKey(const std::wstring& path)
 {
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, path.c_str());
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS)
+        deleteNativeTree(key);
     RegCloseKey(createKey(path));
 }
 
@@ -44,6 +118,41 @@ HKEY createKey(const std::wstring& path)
                                         KEY_ALL_ACCESS, nullptr, &key, nullptr);
     EXPECT_EQ(result, ERROR_SUCCESS) << "creating a test key";
     return key;
+}
+
+void createKeyNamed(const std::wstring& parentPath, const std::wstring& name)
+{
+    HKEY parent = createKey(parentPath);
+    HANDLE key = nativeKey(parent, name, true);
+    EXPECT_NE(key, nullptr) << "creating a test key by its exact name";
+    if (key) CloseHandle(key);
+    RegCloseKey(parent);
+}
+
+void setStringNamed(const std::wstring& parentPath, const std::wstring& name, const wchar_t* valueName,
+                    const std::wstring& text)
+{
+    HKEY parent = createKey(parentPath);
+    HANDLE key = nativeKey(parent, name, true);
+    ASSERT_NE(key, nullptr);
+    const std::wstring value = valueName;
+    UNICODE_STRING unicodeValue = counted(value);
+    EXPECT_EQ(native<NtSetValueKeyCall>("NtSetValueKey")(key, &unicodeValue, 0, REG_SZ,
+                                                         const_cast<wchar_t*>(text.c_str()),
+                                                         static_cast<ULONG>((text.size() + 1) * sizeof(wchar_t))),
+              0);
+    CloseHandle(key);
+    RegCloseKey(parent);
+}
+
+bool keyExistsNamed(const std::wstring& parentPath, const std::wstring& name)
+{
+    HKEY parent;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, parentPath.c_str(), 0, KEY_READ, &parent) != ERROR_SUCCESS) return false;
+    HANDLE key = nativeKey(parent, name, false);
+    RegCloseKey(parent);
+    if (key) CloseHandle(key);
+    return key != nullptr;
 }
 
 void setBytes(const std::wstring& path, const wchar_t* name, DWORD type, const std::vector<std::uint8_t>& bytes)

@@ -7,8 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "registry/entryId.h"
+
+// Failure messages show an entry's key name unit by unit where it is not ASCII.
+inline void PrintTo(const EntryId& entry, std::ostream* out)
+{
+    *out << "EntryId{";
+    for (wchar_t c : entry.keyName) {
+        if (c >= 0x20 && c < 0x7F) *out << static_cast<char>(c);
+        else *out << "\\u" << std::hex << static_cast<unsigned>(c) << std::dec;
+    }
+    *out << "}";
+}
 
 namespace testreg {
 
@@ -25,6 +39,15 @@ std::wstring wide(const std::string& utf8);
 
 // Creates (or opens) HKLM\path\... and returns it opened with full access.
 HKEY createKey(const std::wstring& path);
+// Creates HKLM\parentPath\name through the native call, which takes any
+// name the registry holds, embedded NULs included (the Win32 calls cut a
+// name at its first NUL).
+void createKeyNamed(const std::wstring& parentPath, const std::wstring& name);
+// Sets a string value of HKLM\parentPath\name through the native calls.
+void setStringNamed(const std::wstring& parentPath, const std::wstring& name, const wchar_t* valueName,
+                    const std::wstring& text);
+// Whether HKLM\parentPath\name exists, the name taken exactly.
+bool keyExistsNamed(const std::wstring& parentPath, const std::wstring& name);
 void setString(const std::wstring& path, const wchar_t* name, const std::wstring& text, DWORD type = REG_SZ);
 void setDword(const std::wstring& path, const wchar_t* name, std::uint32_t value);
 void setBytes(const std::wstring& path, const wchar_t* name, DWORD type, const std::vector<std::uint8_t>& bytes);

@@ -44,9 +44,10 @@ forms::FormDef aboutFormDef()
 
 TaboutForm::TaboutForm(TmainForm& mainForm) : forms::Form(aboutFormDef()), mainForm_(mainForm)
 {
-    findComponent("imageAbout")
-        ->setBitmap(static_cast<HBITMAP>(
-            LoadImageW(GetModuleHandleW(nullptr), L"ABOUTBANNER", IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
+    // The banner as drawn at 96 dpi and twice as large, for sharper screens.
+    findComponent("imageAbout")->showBitmap([](int width, int height) {
+        return forms::loadBitmap({L"ABOUTBANNER", L"ABOUTBANNER2X"}, width, height);
+    });
     auto& link = *findComponent("labelLink");
     link.setLinkLook(true);
     link.onClick = [this](forms::Component& sender) { labelLinkClick(&sender); };

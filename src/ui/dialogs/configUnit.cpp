@@ -54,17 +54,18 @@ forms::FormDef configFormDef()
     return def;
 }
 
-HICON warningIcon()
+// The warning sign at the image's size for the window's DPI.
+HICON warningIcon(int width, int height)
 {
-    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"WARNICON", IMAGE_ICON, 16, 16, 0));
+    return forms::loadIcon(L"WARNICON", width, height);
 }
 
 } // namespace
 
 TconfigForm::TconfigForm(TmainForm& mainForm) : forms::Form(configFormDef()), mainForm_(mainForm)
 {
-    findComponent("warnEditCommands")->setIcon(warningIcon());
-    findComponent("warningLegend")->setIcon(warningIcon());
+    findComponent("warnEditCommands")->showIcon(warningIcon);
+    findComponent("warningLegend")->showIcon(warningIcon);
     findComponent("comboLanguage")->onClick = [this](forms::Component& sender) { comboLanguageClick(&sender); };
     findComponent("configOk")->onClick = [this](forms::Component& sender) { configOkClick(&sender); };
     findComponent("configCancel")->onClick = [this](forms::Component& sender) { configCancelClick(&sender); };

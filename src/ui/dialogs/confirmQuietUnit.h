@@ -1,4 +1,5 @@
-// Asks before a quiet uninstall; Yes runs it and returns when its wait ends.
+// Asks before a quiet uninstall; Yes closes the dialog, then runs it and
+// returns when its wait ends.
 #pragma once
 
 #include "ui/dialogs/yesNoDialog.h"

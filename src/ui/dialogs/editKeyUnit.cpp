@@ -45,12 +45,17 @@ TeditKeyForm::TeditKeyForm(TmainForm& mainForm) : forms::Form(editKeyFormDef()),
 void TeditKeyForm::formShow()
 {
     auto& edit = *findComponent("editKey");
-    const int row = mainForm_.rows().selectedIndex();
-    if (row < 0 || row >= static_cast<int>(mainForm_.keyList.size())) {
-        editKeyName.clear();
+    if (mainForm_.rows().selectedIndex() < 0 || mainForm_.currentKey.empty()) {
+        editKeyName = {};
     } else {
-        editKeyName = mainForm_.keyList[static_cast<size_t>(row)];
-        edit.setCaption(getKeyValue(editKeyName, mainForm_.editValueName));
+        editKeyName = mainForm_.currentKey;
+        std::string text;
+        try {
+            text = getKeyValue(editKeyName, mainForm_.editValueName);
+        } catch (const AppError&) {
+            // A value that cannot be read as text opens empty, to be written anew.
+        }
+        edit.setCaption(text);
     }
     findComponent("okEditKey")->setEnabled(!edit.caption().empty());
     focusControl(edit);
@@ -61,14 +66,23 @@ void TeditKeyForm::okEditKeyClick(forms::Component*)
 {
     const std::string text = findComponent("editKey")->caption();
     if (editKeyName.empty() || text.empty()) return;
-    setKeyValue(editKeyName, mainForm_.editValueName, text);
+    // Without its backup the value is not written: the error keeps the dialog open.
+    auto backup = mainForm_.backUpBeforeChange(mainForm_.editValueName == "DisplayName" ? "rename" : "edit",
+                                               editKeyName, mainForm_.editValueName);
+    try {
+        setKeyValue(editKeyName, mainForm_.editValueName, text);
+    } catch (const EntryChangeError& error) {
+        // The dialog stays open with what was typed.
+        throw AppError(mainForm_.entryErrorText(error));
+    }
+    mainForm_.recordChange(std::move(backup));
     mainForm_.generateAppList();
     close();
 }
 
 void TeditKeyForm::cancelEditKeyClick(forms::Component*)
 {
-    editKeyName.clear();
+    editKeyName = {};
     findComponent("editKey")->setCaption("");
     close();
 }

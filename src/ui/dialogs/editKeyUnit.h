@@ -5,6 +5,7 @@
 #include <string>
 
 #include "forms/forms.h"
+#include "registry/entryId.h"
 
 class TmainForm;
 
@@ -12,8 +13,8 @@ class TeditKeyForm : public forms::Form {
 public:
     explicit TeditKeyForm(TmainForm& mainForm);
 
-    // The entry being edited, taken from the highlighted row when the dialog opens.
-    std::string editKeyName;
+    // The entry being edited: the main window's current entry when the dialog opens.
+    EntryId editKeyName;
 
     void formShow();
     void okEditKeyClick(forms::Component* sender = nullptr);

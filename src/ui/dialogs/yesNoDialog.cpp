@@ -39,21 +39,30 @@ void YesNoDialog::formShow()
     forms::Component& label = *findComponent(labelName_);
     forms::Component& yes = *findComponent("buttonYes");
     forms::Component& no = *findComponent("buttonNo");
+    // In the window's pixels: the label measures its text in its own font,
+    // the margins are the design's scaled to the window's DPI.
     label.autoSize();
     const RECT text = label.bounds();
-    const int outerWidth = (text.right - text.left) + 24;
+    const int outerWidth = (text.right - text.left) + scaled(24);
     setOuterWidth(outerWidth);
     const RECT yesRect = yes.bounds(), noRect = no.bounds();
     const int yesWidth = yesRect.right - yesRect.left;
-    const int yesLeft = outerWidth / 2 - yesWidth - 8;
+    const int gap = scaled(8);
+    const int yesLeft = outerWidth / 2 - yesWidth - gap;
     yes.setBounds(yesLeft, yesRect.top, yesWidth, yesRect.bottom - yesRect.top);
-    no.setBounds(yesLeft + yesWidth + 8, noRect.top, yesWidth, noRect.bottom - noRect.top);
+    no.setBounds(yesLeft + yesWidth + gap, noRect.top, yesWidth, noRect.bottom - noRect.top);
 }
 
+// The dialog is gone before its action runs: an action that waits (the
+// quiet uninstall) leaves the main window enabled and in front, where the
+// user can end the wait, and a second Yes cannot start it again.
 void YesNoDialog::buttonYesClick(forms::Component& sender)
 {
+    close(); // the modal showing ends once this handler returns
+    EnableWindow(mainForm_.handle(), TRUE);
+    hide();
+    if (IsWindowVisible(mainForm_.handle())) SetActiveWindow(mainForm_.handle());
     if (yesAction) yesAction(sender);
-    close();
 }
 
 void YesNoDialog::buttonNoClick(forms::Component&)

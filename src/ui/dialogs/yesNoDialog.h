@@ -1,5 +1,5 @@
 // The layout and behaviour shared by the three yes/no dialogs: a two-line
-// message, Yes running the dialog's action before it closes, No closing.
+// message, Yes closing the dialog and then running its action, No closing.
 #pragma once
 
 #include <functional>
@@ -21,7 +21,7 @@ class YesNoDialog : public forms::Form {
 public:
     YesNoDialog(TmainForm& mainForm, const YesNoDialogDef& def);
 
-    // What Yes does before the dialog closes.
+    // What Yes does once the dialog has closed.
     std::function<void(forms::Component& sender)> yesAction;
 
     // The show-time layout: the label sized to its text, the dialog's outer

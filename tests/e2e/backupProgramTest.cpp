@@ -1,0 +1,470 @@
+// Backups, undo and restore with the real program, started as a process on
+// the test registry and driven from outside through its windows, menus and
+// the system's dialogs and message boxes.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../win32/testRegTree.h"
+#include "../win32/testRegistry.h"
+
+using namespace testreg;
+
+namespace {
+
+// ----------------------------------------------- as in programTest.cpp
+
+std::wstring windowsPath(const std::string& unixPath)
+{
+    std::wstring path = L"Z:" + wide(unixPath);
+    for (auto& c : path)
+        if (c == L'/') c = L'\\';
+    return path;
+}
+
+std::wstring windowText(HWND window)
+{
+    wchar_t text[4096] = {};
+    SendMessageW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+std::wstring className(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+BOOL CALLBACK collectChild(HWND child, LPARAM list)
+{
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
+std::vector<HWND> children(HWND parent)
+{
+    std::vector<HWND> found;
+    EnumChildWindows(parent, collectChild, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::vector<HWND> mainWindows()
+{
+    std::vector<HWND> found;
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"VarnoletForm", L"Varnolet"); window;
+         window = FindWindowExW(nullptr, window, L"VarnoletForm", L"Varnolet"))
+        found.push_back(window);
+    return found;
+}
+
+HWND child(HWND window, const wchar_t* wantedClass)
+{
+    for (HWND c : children(window))
+        if (_wcsicmp(className(c).c_str(), wantedClass) == 0) return c;
+    return nullptr;
+}
+
+HWND childWithText(HWND window, const wchar_t* text)
+{
+    for (HWND c : children(window))
+        if (windowText(c) == text) return c;
+    return nullptr;
+}
+
+std::vector<std::wstring> rows(HWND list)
+{
+    std::vector<std::wstring> texts;
+    const auto count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        wchar_t text[512] = {};
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// ----------------------------------------------- waits and the program's windows
+
+// Waits for a condition with a generous deadline; true when it came.
+bool waitFor(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+// A visible top-level window of the program's own class or a system dialog.
+HWND findShown(const wchar_t* windowClass, const wchar_t* title)
+{
+    for (HWND window = FindWindowExW(nullptr, nullptr, windowClass, title); window;
+         window = FindWindowExW(nullptr, window, windowClass, title))
+        if (IsWindowVisible(window)) return window;
+    return nullptr;
+}
+
+HWND waitForShown(const wchar_t* windowClass, const wchar_t* title)
+{
+    HWND found = nullptr;
+    waitFor([&] { return (found = findShown(windowClass, title)) != nullptr; });
+    return found;
+}
+
+// The text of a message box: its static control.
+std::wstring messageOf(HWND box)
+{
+    wchar_t text[4096] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 4096);
+    return text;
+}
+
+std::string utf8(const std::wstring& text)
+{
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                           nullptr);
+    std::string out(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
+    return out;
+}
+
+std::vector<std::wstring> filesIn(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void removeTree(const std::wstring& folder)
+{
+    for (const auto& name : filesIn(folder)) {
+        const std::wstring path = folder + name;
+        if (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
+            removeTree(path + L"\\");
+        } else {
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(path.c_str());
+        }
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+void writeFile(const std::wstring& path, const std::string& bytes)
+{
+    std::ofstream file(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+const std::wstring uninstallRegPath = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+// The program in the end-to-end folder, with a backups folder emptied for each test.
+class BackupProgramTest : public RegistryTest {
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        if (IsSkipped()) return;
+        folder_ = windowsPath(VARNOLET_E2E_FOLDER) + L"\\";
+        CreateDirectoryW(folder_.c_str(), nullptr);
+        program_ = folder_ + L"varnolet.exe";
+        ASSERT_TRUE(CopyFileW(windowsPath(VARNOLET_EXE).c_str(), program_.c_str(), FALSE));
+        DeleteFileW((folder_ + L"varnolet.settings").c_str());
+        backups_ = folder_ + L"backups\\";
+        removeTree(backups_);
+        DeleteFileW((folder_ + L"backups").c_str());
+        wchar_t local[MAX_PATH] = {};
+        ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local), S_OK);
+        localVarnolet_ = std::wstring(local) + L"\\Varnolet";
+    }
+    void TearDown() override
+    {
+        for (HWND window : mainWindows()) PostMessageW(window, WM_CLOSE, 0, 0);
+        for (auto& process : processes_) {
+            WaitForSingleObject(process.hProcess, 20000);
+            CloseHandle(process.hProcess);
+            CloseHandle(process.hThread);
+        }
+        DeleteFileW((folder_ + L"backups").c_str());
+        DeleteFileW(localVarnolet_.c_str());
+    }
+
+    PROCESS_INFORMATION start()
+    {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        std::wstring commandLine = L"\"" + program_ + L"\"";
+        EXPECT_TRUE(CreateProcessW(program_.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   folder_.c_str(), &startup, &process));
+        processes_.push_back(process);
+        return process;
+    }
+
+    // The main window once it shows its list.
+    HWND startAndWait()
+    {
+        start();
+        HWND window = nullptr;
+        waitFor([&] {
+            const auto windows = mainWindows();
+            window = windows.empty() ? nullptr : windows[0];
+            return window && IsWindowVisible(window) && !windowText(child(window, L"msctls_statusbar32")).empty();
+        });
+        list_ = window ? child(window, L"ListBox") : nullptr;
+        return window;
+    }
+
+    void closeAndWait(HWND window)
+    {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(waitFor([] { return mainWindows().empty(); }));
+        for (auto& process : processes_) EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+    }
+
+    bool listed(const std::wstring& text)
+    {
+        const auto all = rows(list_);
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+    std::wstring selectedRow()
+    {
+        const auto index = SendMessageW(list_, LB_GETCURSEL, 0, 0);
+        return index < 0 ? L"" : rows(list_).at(static_cast<size_t>(index));
+    }
+    bool selectRow(HWND window, const std::wstring& text)
+    {
+        const auto all = rows(list_);
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i] == text) {
+                SendMessageW(list_, LB_SETCURSEL, i, 0);
+                SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list_), LBN_SELCHANGE),
+                             reinterpret_cast<LPARAM>(list_));
+                return true;
+            }
+        return false;
+    }
+    static void press(HWND owner, const wchar_t* caption)
+    {
+        HWND button = childWithText(owner, caption);
+        ASSERT_NE(button, nullptr) << utf8(caption);
+        PostMessageW(button, BM_CLICK, 0, 0);
+    }
+
+    // A command of the File menu, chosen with the keyboard as a person
+    // would: Alt+F, then the item's access key.
+    static void choose(HWND window, WORD accessKey)
+    {
+        SetForegroundWindow(window);
+        ASSERT_TRUE(waitFor([&] { return GetForegroundWindow() == window; })) << "the window did not come forward";
+        press({{VK_MENU, false}, {'F', false}, {'F', true}, {VK_MENU, true}});
+        ASSERT_TRUE(waitFor([] { return findShown(L"#32768", nullptr) != nullptr; })) << "the File menu did not open";
+        press({{accessKey, false}, {accessKey, true}});
+        EXPECT_TRUE(waitFor([] { return findShown(L"#32768", nullptr) == nullptr; })) << "the menu stayed open";
+    }
+    static void press(const std::vector<std::pair<WORD, bool>>& keys)
+    {
+        std::vector<INPUT> inputs;
+        for (const auto& [key, up] : keys) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = key;
+            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            inputs.push_back(input);
+        }
+        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    }
+
+    // The program's message box: its text, answered with the button.
+    std::wstring answerMessageBox(int button)
+    {
+        HWND box = waitForShown(L"#32770", L"Varnolet");
+        if (!box) return L"<no message box>";
+        const std::wstring text = messageOf(box);
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        waitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+        return text;
+    }
+
+    // Restore from backup: the system's open dialog gets the path typed in.
+    void restoreFrom(HWND window, const std::wstring& path)
+    {
+        choose(window, 'R');
+        HWND dialog = waitForShown(L"#32770", L"Restore from backup");
+        ASSERT_NE(dialog, nullptr) << "no open dialog";
+        EXPECT_EQ(GetWindow(dialog, GW_OWNER), window);
+        SetDlgItemTextW(dialog, 1148, path.c_str()); // the file name box
+        SetDlgItemTextW(dialog, 1152, path.c_str());
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(waitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+    }
+
+    void removeEntry(HWND window, const std::wstring& row)
+    {
+        ASSERT_TRUE(selectRow(window, row));
+        press(window, L"Remove &entry");
+        HWND confirm = waitForShown(L"VarnoletForm", L"Remove key");
+        ASSERT_NE(confirm, nullptr);
+        press(confirm, L"&Yes");
+    }
+
+    std::wstring folder_, program_, backups_, localVarnolet_;
+    HWND list_ = nullptr;
+    std::vector<PROCESS_INFORMATION> processes_;
+};
+
+} // namespace
+
+TEST_F(BackupProgramTest, ARemovalAndARenameAreUndoneByteForByte)
+{
+    regtree::seedEveryType(HKEY_LOCAL_MACHINE, entryPath(L"Every"));
+    regtree::seedOddValues(HKEY_LOCAL_MACHINE, entryPath(L"Every") + L"\\Odd");
+    addEntry(L"{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}", L"Entry name", L"MsiExec.exe /X{1A2B3C4D}");
+    setString(productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"), L"DisplayName", L"Zeta Suite");
+    addEntry(L"Contoso", L"Contoso Studio", L"C:\\Contoso\\uninst.exe");
+    const regtree::Snapshot every = regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Every"));
+    const regtree::Snapshot product = regtree::snapshot(HKEY_LOCAL_MACHINE, productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"));
+
+    HWND window = startAndWait();
+    ASSERT_NE(window, nullptr) << "the main window never showed its list";
+
+    // Removed: gone from the registry and the list, with its backup file.
+    removeEntry(window, L"Every \"type\" \\ entry");
+    ASSERT_TRUE(waitFor([&] { return !keyExists(entryPath(L"Every")) && !listed(L"Every \"type\" \\ entry"); }));
+    ASSERT_EQ(filesIn(backups_).size(), 1u);
+    EXPECT_EQ(filesIn(backups_)[0].substr(19), L" remove Every.reg");
+
+    // Undone: back byte for byte, listed and selected.
+    choose(window, 'U');
+    ASSERT_TRUE(waitFor([&] { return selectedRow() == L"Every \"type\" \\ entry"; }));
+    EXPECT_EQ(regtree::difference(every, regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Every"))), "");
+
+    // Renamed in its product key, then undone.
+    ASSERT_TRUE(selectRow(window, L"Zeta Suite"));
+    press(window, L"&Rename");
+    HWND edit = waitForShown(L"VarnoletForm", L"Edit key value");
+    ASSERT_NE(edit, nullptr);
+    SendMessageW(child(edit, L"Edit"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Alpha Suite"));
+    press(edit, L"&OK");
+    ASSERT_TRUE(waitFor([&] { return listed(L"Alpha Suite"); }));
+    EXPECT_EQ(readString(productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"), L"DisplayName"), L"Alpha Suite");
+    choose(window, 'U');
+    ASSERT_TRUE(waitFor([&] { return listed(L"Zeta Suite") && selectedRow() == L"Zeta Suite"; }));
+    EXPECT_EQ(regtree::difference(product, regtree::snapshot(HKEY_LOCAL_MACHINE,
+                                                             productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"))),
+              "");
+    EXPECT_FALSE(listed(L"Alpha Suite"));
+    const auto files = filesIn(backups_);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[1].substr(19), L" rename {1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}.reg");
+    EXPECT_EQ(files[2].substr(19), L" undo {1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}.reg");
+}
+
+TEST_F(BackupProgramTest, AfterARestartABackupIsRestoredAndHostileFilesAreRefused)
+{
+    regtree::seedEveryType(HKEY_LOCAL_MACHINE, entryPath(L"Every"));
+    addEntry(L"Contoso", L"Contoso Studio", L"C:\\Contoso\\uninst.exe");
+    const regtree::Snapshot every = regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Every"));
+
+    HWND window = startAndWait();
+    ASSERT_NE(window, nullptr);
+    removeEntry(window, L"Every \"type\" \\ entry");
+    ASSERT_TRUE(waitFor([&] { return !keyExists(entryPath(L"Every")); }));
+    closeAndWait(window);
+    ASSERT_EQ(filesIn(backups_).size(), 1u);
+    const std::wstring backup = backups_ + filesIn(backups_)[0];
+
+    window = startAndWait();
+    ASSERT_NE(window, nullptr);
+    restoreFrom(window, backup);
+    EXPECT_EQ(answerMessageBox(IDYES), L"Restore the entry \"Every \"type\" \\ entry\" (" + uninstallRegPath +
+                                           L"Every) from this backup?");
+    ASSERT_TRUE(waitFor([&] { return selectedRow() == L"Every \"type\" \\ entry"; }));
+    EXPECT_EQ(regtree::difference(every, regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Every"))), "");
+
+    // Files that reach out, are cut short or carry a line of 10 MB: refused
+    // whole with the reason, and nothing written.
+    const std::string head = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Planted]\r\n"
+                             "\"DisplayName\"=\"Planted\"\r\n\"UninstallString\"=\"C:\\\\evil.exe\"\r\n";
+    const struct {
+        const wchar_t* what;
+        std::string text;
+        std::wstring reason;
+    } hostile[] = {
+        {L"outside", head + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n\"Planted\"=\"evil.exe\"\r\n",
+         L"line 6 writes outside the uninstall entries: HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run."},
+        {L"climbing", head + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\..\\Run]\r\n",
+         L"line 6 writes outside the uninstall entries: "
+         L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\..\\Run."},
+        {L"truncated", head + "\"Publisher\"=\"Cut sh", L"line 6 is not valid registry file text, or the file is cut short."},
+        {L"long line", head + "\"Publisher\"=\"" + std::string(10u << 20, 'x') + "\"\r\n",
+         L"line 6 is longer than 1048576 characters."},
+    };
+    for (const auto& file : hostile) {
+        SCOPED_TRACE(utf8(file.what));
+        const std::wstring path = folder_ + file.what + L".reg";
+        writeFile(path, file.text);
+        restoreFrom(window, path);
+        EXPECT_EQ(answerMessageBox(IDOK), L"Nothing was restored from \"" + path + L"\":\r\n" + file.reason);
+        EXPECT_FALSE(keyExists(entryPath(L"Planted")));
+        EXPECT_FALSE(valueExists(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"Planted"));
+        DeleteFileW(path.c_str());
+    }
+    EXPECT_EQ(regtree::difference(every, regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Every"))), "");
+    EXPECT_EQ(filesIn(backups_).size(), 1u);
+}
+
+TEST_F(BackupProgramTest, WithoutABackupNothingChanges)
+{
+    addEntry(L"Contoso", L"Contoso Studio", L"C:\\Contoso\\uninst.exe");
+    setString(entryPath(L"Contoso"), L"Publisher", L"Contoso Ltd.");
+    const regtree::Snapshot contoso = regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Contoso"));
+    // "backups" is a file, and so is the fallback folder's parent.
+    writeFile(folder_ + L"backups", "not a folder");
+    removeTree(localVarnolet_ + L"\\");
+    writeFile(localVarnolet_, "not a folder either");
+
+    HWND window = startAndWait();
+    ASSERT_NE(window, nullptr);
+    removeEntry(window, L"Contoso Studio");
+    const std::wstring error = answerMessageBox(IDOK);
+    EXPECT_EQ(error.find(L"No backup could be written, so nothing was changed.\r\n" + backups_), 0u) << utf8(error);
+    EXPECT_NE(error.find(L" remove Contoso.reg: "), std::wstring::npos) << utf8(error);
+    EXPECT_NE(error.find(L"\r\n" + localVarnolet_ + L"\\backups\\"), std::wstring::npos) << utf8(error);
+    EXPECT_TRUE(waitFor([] { return !findShown(L"VarnoletForm", L"Remove key"); }));
+    EXPECT_TRUE(listed(L"Contoso Studio"));
+
+    // A rename is refused the same way; the dialog stays open for Cancel.
+    ASSERT_TRUE(selectRow(window, L"Contoso Studio"));
+    press(window, L"&Rename");
+    HWND edit = waitForShown(L"VarnoletForm", L"Edit key value");
+    ASSERT_NE(edit, nullptr);
+    SendMessageW(child(edit, L"Edit"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Renamed"));
+    press(edit, L"&OK");
+    EXPECT_EQ(answerMessageBox(IDOK).find(L"No backup could be written"), 0u);
+    EXPECT_TRUE(IsWindowVisible(edit));
+    press(edit, L"&Cancel");
+    EXPECT_TRUE(waitFor([&] { return !IsWindowVisible(edit); }));
+
+    EXPECT_EQ(regtree::difference(contoso, regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Contoso"))), "");
+    EXPECT_EQ(GetFileAttributesW((folder_ + L"backups").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}

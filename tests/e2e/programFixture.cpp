@@ -1,0 +1,291 @@
+#include "programFixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace testreg;
+using namespace testwait;
+
+namespace e2e {
+
+namespace {
+
+BOOL CALLBACK collectChild(HWND child, LPARAM list)
+{
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
+std::string narrow(const wchar_t* text)
+{
+    std::string result;
+    for (; *text; ++text) result.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
+    return result;
+}
+
+} // namespace
+
+std::wstring windowsPath(const std::string& unixPath)
+{
+    std::wstring path = L"Z:" + wide(unixPath);
+    for (auto& c : path)
+        if (c == L'/') c = L'\\';
+    return path;
+}
+
+std::wstring windowText(HWND window)
+{
+    wchar_t text[512] = {};
+    SendMessageW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+std::wstring className(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+std::vector<HWND> children(HWND parent)
+{
+    std::vector<HWND> found;
+    EnumChildWindows(parent, collectChild, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::vector<HWND> mainWindows()
+{
+    std::vector<HWND> found;
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"VarnoletForm", L"Varnolet"); window;
+         window = FindWindowExW(nullptr, window, L"VarnoletForm", L"Varnolet"))
+        found.push_back(window);
+    return found;
+}
+
+HWND childWithText(HWND window, const wchar_t* text)
+{
+    for (HWND c : children(window))
+        if (windowText(c) == text) return c;
+    return nullptr;
+}
+
+HWND waitForDialog(const wchar_t* title)
+{
+    HWND dialog = nullptr;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            dialog = FindWindowW(L"VarnoletForm", title);
+            return dialog && IsWindowVisible(dialog);
+        },
+        "the window \"" + narrow(title) + "\" to show"));
+    return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+}
+
+void ProgramTest::SetUp()
+{
+    RegistryTest::SetUp();
+    if (IsSkipped()) return;
+    folder_ = windowsPath(VARNOLET_E2E_FOLDER) + L"\\";
+    CreateDirectoryW(folder_.c_str(), nullptr);
+    program_ = folder_ + L"varnolet.exe";
+    ASSERT_TRUE(CopyFileW(windowsPath(VARNOLET_EXE).c_str(), program_.c_str(), FALSE));
+    DeleteFileW((folder_ + L"varnolet.settings").c_str());
+}
+
+void ProgramTest::TearDown()
+{
+    for (HWND window : mainWindows()) PostMessageW(window, WM_CLOSE, 0, 0);
+    for (auto& process : processes_) {
+        // A program left running would answer for the next test's.
+        if (!waitForExit(process.hProcess, "the program to end after WM_CLOSE")) {
+            ADD_FAILURE() << "the program (process " << process.dwProcessId
+                          << ") did not end by the deadline; ended by force";
+            TerminateProcess(process.hProcess, 1);
+            WaitForSingleObject(process.hProcess, static_cast<DWORD>(deadline.count()));
+        }
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+}
+
+PROCESS_INFORMATION ProgramTest::start()
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + program_ + L"\"";
+    EXPECT_TRUE(CreateProcessW(program_.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               folder_.c_str(), &startup, &process));
+    processes_.push_back(process);
+    return process;
+}
+
+HWND ProgramTest::waitForMainWindow()
+{
+    HWND shown = nullptr;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            auto windows = mainWindows();
+            if (windows.empty() || !IsWindowVisible(windows[0])) return false;
+            if (windowText(child(windows[0], L"msctls_statusbar32")).empty()) return false;
+            shown = windows[0];
+            return true;
+        },
+        "the main window to show with its list built"));
+    return shown;
+}
+
+HANDLE ProgramTest::processOf(HWND window) const
+{
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    for (const auto& process : processes_)
+        if (process.dwProcessId == id) return process.hProcess;
+    return nullptr;
+}
+
+::testing::AssertionResult ProgramTest::settle(HWND window)
+{
+    HANDLE process = processOf(window);
+    if (!process) return ::testing::AssertionFailure() << "the window belongs to no program that this test started";
+    return waitForIdle(process, window);
+}
+
+::testing::AssertionResult ProgramTest::bringToFront(HWND window)
+{
+    HANDLE process = processOf(window);
+    if (!process) return ::testing::AssertionFailure() << "the window belongs to no program that this test started";
+    return waitForForeground(process, window);
+}
+
+void ProgramTest::typeKeys(HWND window, const std::vector<std::pair<WORD, bool>>& keys)
+{
+    for (const auto& [key, alt] : keys) {
+        std::vector<INPUT> inputs;
+        auto add = [&](WORD virtualKey, bool up) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = virtualKey;
+            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            inputs.push_back(input);
+        };
+        if (alt) add(VK_MENU, false);
+        add(key, false);
+        add(key, true);
+        if (alt) add(VK_MENU, true);
+        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+        EXPECT_TRUE(settle(window)) << "after the key " << key;
+    }
+}
+
+DWORD ProgramTest::exitCodeOf(const PROCESS_INFORMATION& process)
+{
+    if (!waitForExit(process.hProcess, "")) {
+        ADD_FAILURE() << "the program (process " << process.dwProcessId << ") did not end within "
+                      << deadline.count() / 1000 << " s";
+        return STILL_ACTIVE;
+    }
+    return exitCodeNow(process);
+}
+
+DWORD ProgramTest::exitCodeNow(const PROCESS_INFORMATION& process)
+{
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    GetExitCodeProcess(process.hProcess, &code);
+    return code;
+}
+
+HWND ProgramTest::child(HWND window, const wchar_t* wantedClass)
+{
+    for (HWND c : children(window))
+        if (_wcsicmp(className(c).c_str(), wantedClass) == 0) return c;
+    return nullptr;
+}
+
+std::wstring ProgramTest::valueBeside(HWND window, const wchar_t* rowCaption)
+{
+    RECT row{};
+    for (HWND c : children(window))
+        if (windowText(c) == rowCaption) GetWindowRect(c, &row);
+    for (HWND c : children(window)) {
+        RECT rect;
+        GetWindowRect(c, &rect);
+        if (rect.top == row.top && rect.left > row.right && className(c) == L"Static") return windowText(c);
+    }
+    return L"<none>";
+}
+
+std::vector<std::wstring> ProgramTest::rows(HWND list)
+{
+    std::vector<std::wstring> texts;
+    const auto count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        wchar_t text[512] = {};
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+namespace {
+
+// The screen under the rectangle, as 24-bit rows padded to 4 bytes.
+std::vector<char> capture(const RECT& rect, BITMAPINFOHEADER& header)
+{
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    header = BITMAPINFOHEADER{sizeof header, width, -height, 1, 24, BI_RGB};
+    const int stride = (width * 3 + 3) & ~3;
+    std::vector<char> pixels(static_cast<size_t>(stride * height));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), reinterpret_cast<BITMAPINFO*>(&header),
+              DIB_RGB_COLORS);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+} // namespace
+
+void ProgramTest::saveScreenshot(HWND window, const std::wstring& name)
+{
+    // Drawn anew, whole, while the test waits, rather than when the X
+    // server's exposure events come back to the program: the program has
+    // drawn every part of the window and handed its pixels to the X server
+    // when it waits for input again.
+    EXPECT_TRUE(settle(window));
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    EXPECT_TRUE(settle(window));
+    // The X server serves its clients in turn: the screen is taken once two
+    // captures in a row agree, so that it shows what the program drew.
+    RECT rect;
+    GetWindowRect(window, &rect);
+    BITMAPINFOHEADER header{};
+    std::vector<char> pixels = capture(rect, header);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            std::vector<char> again = capture(rect, header);
+            const bool same = again == pixels;
+            pixels = std::move(again);
+            return same;
+        },
+        "the screen to show the window as it stays"));
+
+    const std::wstring folder = windowsPath(VARNOLET_SCREENSHOT_FOLDER);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    std::ofstream file(std::filesystem::path(folder + L"\\" + name), std::ios::binary);
+    BITMAPFILEHEADER fileHeader{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof header + pixels.size()),
+                                0, 0, sizeof(BITMAPFILEHEADER) + sizeof header};
+    file.write(reinterpret_cast<const char*>(&fileHeader), sizeof fileHeader);
+    file.write(reinterpret_cast<const char*>(&header), sizeof header);
+    file.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+}
+
+} // namespace e2e

@@ -1,0 +1,71 @@
+// The real program, started as a process on a seeded registry, found by its
+// title and read back from outside through its windows. Every wait is for a
+// condition (testWait.h): a window shown or hidden, the program idle, a file
+// complete, a process ended.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../win32/testRegistry.h"
+#include "../win32/testWait.h"
+
+namespace e2e {
+
+// The build puts the program's Unix path here; Wine sees it on drive Z:.
+std::wstring windowsPath(const std::string& unixPath);
+std::wstring windowText(HWND window);
+std::wstring className(HWND window);
+std::vector<HWND> children(HWND parent);
+// The main windows of every running instance of the program.
+std::vector<HWND> mainWindows();
+HWND childWithText(HWND window, const wchar_t* text);
+// A shown form of the program with this title, once it shows; null when none
+// showed before the deadline (the failure says which).
+HWND waitForDialog(const wchar_t* title);
+
+// The program in a folder of its own, so that its settings file is its own.
+class ProgramTest : public testreg::RegistryTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    PROCESS_INFORMATION start();
+
+    // The main window once it is shown with its list built, or null.
+    HWND waitForMainWindow();
+    // The program that owns the window has handled what it was sent, posted
+    // or typed, and waits for input again.
+    ::testing::AssertionResult settle(HWND window);
+    // The window in front, active, with the keyboard focus, and settled.
+    ::testing::AssertionResult bringToFront(HWND window);
+    // Keys typed into the window that has the focus, as a person would, each
+    // handled by the program (which then waits for input again) before the next.
+    void typeKeys(HWND window, const std::vector<std::pair<WORD, bool>>& keys);
+    // The process's exit code once it has ended; STILL_ACTIVE, and a
+    // failure, when it has not ended by the deadline.
+    static DWORD exitCodeOf(const PROCESS_INFORMATION& process);
+    // The exit code now, STILL_ACTIVE while it runs.
+    static DWORD exitCodeNow(const PROCESS_INFORMATION& process);
+
+    static HWND child(HWND window, const wchar_t* wantedClass);
+    // The value label beside a row label of the information box.
+    static std::wstring valueBeside(HWND window, const wchar_t* rowCaption);
+    static std::vector<std::wstring> rows(HWND list);
+    // The window as the screen shows it once the program has drawn it whole,
+    // kept as a bitmap in the screenshot folder.
+    void saveScreenshot(HWND window, const std::wstring& name);
+
+    std::wstring folder_, program_;
+    std::vector<PROCESS_INFORMATION> processes_;
+
+private:
+    HANDLE processOf(HWND window) const;
+};
+
+} // namespace e2e
