@@ -23,25 +23,32 @@ struct Value {
 // names, both upper-cased as the registry compares them.
 using Snapshot = std::map<std::wstring, std::map<std::wstring, Value>>;
 
+// Every call takes the view it works in; 0 is the test process's own view,
+// the one testreg's fixtures and the program's own calls use (the 32-bit view
+// of HKLM in the 32-bit build).
+
 // Nothing when the key does not exist.
-Snapshot snapshot(HKEY root, const std::wstring& path, REGSAM view = KEY_WOW64_64KEY);
+Snapshot snapshot(HKEY root, const std::wstring& path, REGSAM view = 0);
 // "" when equal, else the first difference in words.
 std::string difference(const Snapshot& expected, const Snapshot& actual);
 
 void setValue(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type,
-              const std::vector<std::uint8_t>& data, REGSAM view = KEY_WOW64_64KEY);
+              const std::vector<std::uint8_t>& data, REGSAM view = 0);
 std::vector<std::uint8_t> utf16(const std::wstring& text, bool terminated = true);
-void deleteTree(HKEY root, const std::wstring& path, REGSAM view = KEY_WOW64_64KEY);
+void deleteTree(HKEY root, const std::wstring& path, REGSAM view = 0);
 
 // An entry as the registry editor carries it through its own export and
 // import: every type, the default value, empty and long values, text
 // outside every code page, a REG_MULTI_SZ with empty strings, subkeys.
-void seedEveryType(HKEY root, const std::wstring& path, REGSAM view = KEY_WOW64_64KEY);
+void seedEveryType(HKEY root, const std::wstring& path, REGSAM view = 0);
 // Values that only an exact copy keeps: strings without their NUL, of an
 // odd length or with NULs inside, a REG_DWORD of three bytes.
-void seedOddValues(HKEY root, const std::wstring& path, REGSAM view = KEY_WOW64_64KEY);
+void seedOddValues(HKEY root, const std::wstring& path, REGSAM view = 0);
 
-// Runs C:\windows\regedit.exe with the arguments and waits; its exit code.
+// Runs the system's registry editor, C:\windows\regedit.exe, with the
+// arguments and waits; its exit code. It is the 64-bit one on 64-bit Windows,
+// also for a 32-bit test, so that a path without WOW6432Node always means the
+// 64-bit view, as in a person's registry editor.
 DWORD runRegedit(const std::wstring& arguments);
 
 } // namespace regtree

@@ -209,6 +209,15 @@ std::wstring entryPath(const std::wstring& keyName)
     return std::wstring(uninstallPath) + L"\\" + keyName;
 }
 
+std::wstring machinePathAsShown(const std::wstring& path)
+{
+    const std::wstring software = L"SOFTWARE\\";
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    if (!wow64 || path.compare(0, software.size(), software) != 0) return L"HKEY_LOCAL_MACHINE\\" + path;
+    return L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\" + path.substr(software.size());
+}
+
 std::wstring productPath(const std::wstring& packedCode)
 {
     return std::wstring(productsPath) + L"\\" + packedCode + L"\\InstallProperties";

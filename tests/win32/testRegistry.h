@@ -57,6 +57,10 @@ DWORD valueType(const std::wstring& path, const wchar_t* name);
 std::wstring readString(const std::wstring& path, const wchar_t* name);
 
 std::wstring entryPath(const std::wstring& keyName);
+// HKLM\path as this process reaches it, written as the registry editor of
+// 64-bit Windows shows it: "HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\..." for
+// a 32-bit process there (path starting with SOFTWARE\).
+std::wstring machinePathAsShown(const std::wstring& path);
 std::wstring productPath(const std::wstring& packedCode);
 
 // An uninstall entry with the usual values; empty texts are not written.
