@@ -196,11 +196,32 @@ AppSnapshot readAppSnapshot()
 
 void sortSnapshot(AppSnapshot& snapshot)
 {
-    std::stable_sort(snapshot.entries.begin(), snapshot.entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
-        return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.shownName.c_str(),
-                              static_cast<int>(a.shownName.size()), b.shownName.c_str(),
-                              static_cast<int>(b.shownName.size())) == CSTR_LESS_THAN;
-    });
+    // Sort keys give CompareStringW's order with one conversion per name
+    // instead of one comparison call per pair.
+    std::vector<std::string> keys;
+    keys.reserve(snapshot.entries.size());
+    for (const auto& entry : snapshot.entries) {
+        const int length = static_cast<int>(entry.shownName.size());
+        const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
+        std::string key(static_cast<size_t>(length) * 8 + 16, '\0');
+        int size = LCMapStringW(LOCALE_USER_DEFAULT, flags, entry.shownName.c_str(), length,
+                                reinterpret_cast<wchar_t*>(key.data()), static_cast<int>(key.size()));
+        if (size == 0) {
+            size = LCMapStringW(LOCALE_USER_DEFAULT, flags, entry.shownName.c_str(), length, nullptr, 0);
+            key.assign(static_cast<size_t>(size), '\0');
+            size = LCMapStringW(LOCALE_USER_DEFAULT, flags, entry.shownName.c_str(), length,
+                                reinterpret_cast<wchar_t*>(key.data()), size);
+        }
+        key.resize(static_cast<size_t>(size));
+        keys.push_back(std::move(key));
+    }
+    std::vector<size_t> order(snapshot.entries.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    std::vector<ListedEntry> sorted;
+    sorted.reserve(order.size());
+    for (size_t at : order) sorted.push_back(std::move(snapshot.entries[at]));
+    snapshot.entries = std::move(sorted);
 }
 
 AppListResult showAppList(SortedRows& rows, std::vector<EntryId>& keyList, const AppSnapshot& snapshot,
