@@ -213,7 +213,7 @@ void timeFilter(int count, int repetitions)
     auto keystroke = [&](const wchar_t* text, WORD key) {
         SetWindowTextW(edit, text);
         application.processMessages();
-        MSG release{edit, WM_KEYUP, key, 0xC0000001, GetTickCount(), {}};
+        MSG release{edit, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u), GetTickCount(), {}};
         const double handled = millisecondsOf([&] {
             if (!application.translate(release)) DispatchMessageW(&release);
         });
