@@ -64,8 +64,9 @@ public:
     RegistryAccessor& productKeys()
     {
         if (!relative_) {
-            relative_.emplace(registry_.hasCurrentKey() ? registry_.currentHandle() : HKEY_LOCAL_MACHINE,
-                              KEY_WOW64_64KEY);
+            // Below an open key no path is redirected: no view to ask for.
+            if (registry_.hasCurrentKey()) relative_.emplace(registry_.currentHandle(), 0);
+            else relative_.emplace(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
         }
         return *relative_;
     }
@@ -167,6 +168,8 @@ AppSnapshot readAppSnapshot()
     AppSnapshot snapshot;
     // Read rights are enough to list the entries; asking for full access
     // here would show an empty list to every user who may not write the key.
+    // The machine's two views share the machine's products.
+    std::unique_ptr<InstallerProducts> machineProducts, userProducts;
     for (const auto& place : entryPlaces()) {
         const RegLocation uninstall = uninstallLocation(place);
         RegistryAccessor uninstallKey(uninstall.root, uninstall.view);
@@ -175,8 +178,12 @@ AppSnapshot readAppSnapshot()
             continue;
         snapshot.listed = true;
         std::vector<std::wstring> keyNames = uninstallKey.getKeyNames();
-        RegistryAccessor registry(uninstallKey.currentHandle(), uninstall.view);
-        InstallerProducts products(place);
+        // Entry keys are opened below the open Uninstall key, which is in the
+        // place's view already; asking for a view again costs Wine a lookup.
+        RegistryAccessor registry(uninstallKey.currentHandle(), 0);
+        auto& owner = place.root == EntryRoot::currentUser ? userProducts : machineProducts;
+        if (!owner) owner = std::make_unique<InstallerProducts>(place);
+        InstallerProducts& products = *owner;
         for (auto& keyName : keyNames) {
             ListedName read = readListedName(registry, products, keyName);
             if (!read.listed) continue;
