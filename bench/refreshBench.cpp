@@ -267,13 +267,6 @@ int main(int argc, char** argv)
     std::string status;
     AppListInputs inputs;
     const auto refresh = [&] {
-        if (std::getenv("BENCH_DEBUG")) {
-            AppSnapshot snapshot;
-            const double read = millisecondsOf([&] { snapshot = readAppSnapshot(); });
-            const double sort = millisecondsOf([&] { sortSnapshot(snapshot); });
-            const double show = millisecondsOf([&] { showAppList(rows, keyList, snapshot, inputs); });
-            std::printf("  read %.1f sort %.1f show %.1f\n", read, sort, show);
-        }
         const AppListResult result = generateAppList(rows, keyList, inputs);
         status = appListStatusText(messages, rows.count(), inputs.hideHotfixes, result.hotfixCount,
                                    result.unreadableCount);
