@@ -48,12 +48,6 @@ i386_usable_entry() {
   return 1
 }
 
-# Whether 32-bit code runs under the emulator here: a handler of i386 ELF
-# files is registered (it takes them before the kernel's own loader).
-i386_emulated() {
-  i386_usable_entry >/dev/null
-}
-
 # Makes sure that 32-bit code starts here, registering qemu-i386 for i386 ELF
 # files where that is needed and allowed. Quick when it already starts.
 # Non-zero with I386_REASON set when it cannot.

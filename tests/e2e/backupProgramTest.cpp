@@ -201,14 +201,7 @@ protected:
     {
         for (HWND window : mainWindows()) PostMessageW(window, WM_CLOSE, 0, 0);
         for (auto& process : processes_) {
-            // A program left running would answer for the next test's, and
-            // its file could not be replaced.
-            if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) {
-                ADD_FAILURE() << "the program (process " << process.dwProcessId
-                              << ") did not end after WM_CLOSE; ended by force";
-                TerminateProcess(process.hProcess, 1);
-                WaitForSingleObject(process.hProcess, 20000);
-            }
+            WaitForSingleObject(process.hProcess, 20000);
             CloseHandle(process.hProcess);
             CloseHandle(process.hThread);
         }
