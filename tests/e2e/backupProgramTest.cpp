@@ -175,8 +175,7 @@ void writeFile(const std::wstring& path, const std::string& bytes)
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The program's own view of the Uninstall key, as the registry editor shows it.
-const std::wstring uninstallRegPath = machinePathAsShown(uninstallPath) + L"\\";
+const std::wstring uninstallRegPath = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 // The program in the end-to-end folder, with a backups folder emptied for each test.
 class BackupProgramTest : public RegistryTest {
