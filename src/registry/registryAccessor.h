@@ -38,9 +38,13 @@ private:
 
 class RegistryAccessor {
 public:
-    // Every key is opened in the given view (KEY_WOW64_64KEY or
-    // KEY_WOW64_32KEY), or in the program's own when it is 0.
-    explicit RegistryAccessor(HKEY root = HKEY_LOCAL_MACHINE, REGSAM view = 0) : root_(root), view_(view) {}
+    // Every key is opened in the given view: KEY_WOW64_64KEY (unless told,
+    // the view of the machine's own entries in both builds), KEY_WOW64_32KEY,
+    // or 0 for the program's own view or below an open key's handle.
+    explicit RegistryAccessor(HKEY root = HKEY_LOCAL_MACHINE, REGSAM view = KEY_WOW64_64KEY)
+        : root_(root), view_(view)
+    {
+    }
     ~RegistryAccessor() { closeKey(); }
     RegistryAccessor(const RegistryAccessor&) = delete;
     RegistryAccessor& operator=(const RegistryAccessor&) = delete;

@@ -9,7 +9,8 @@
 class RegistryWatch {
 public:
     // Nothing is watched until arm() succeeds.
-    RegistryWatch(HKEY root, std::wstring path, REGSAM view = 0);
+    // The view as for RegistryAccessor: the 64-bit one unless told.
+    RegistryWatch(HKEY root, std::wstring path, REGSAM view = KEY_WOW64_64KEY);
     ~RegistryWatch();
     RegistryWatch(const RegistryWatch&) = delete;
     RegistryWatch& operator=(const RegistryWatch&) = delete;

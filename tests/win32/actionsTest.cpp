@@ -506,7 +506,7 @@ TEST_F(ActionsTest, ComingBackToTheMainWindowEndsTheWaitWithoutARebuild)
     int pauses = 0;
     {
         PauseCounter counter([](int pause) {
-            if (pause == 1) RegDeleteTreeW(HKEY_LOCAL_MACHINE, entryPath(L"Stays").c_str());
+            if (pause == 1) testreg::deleteTree(entryPath(L"Stays"));
         });
         ASSERT_TRUE(counter.counting()) << "this executable's import of Sleep was not found";
         comeBackToTheMainWindow();
@@ -541,7 +541,7 @@ TEST_F(ActionsTest, TheWaitWatchesTheEntrySelectedMeanwhile)
     int pauses = 0;
     {
         PauseCounter counter([&](int pause) {
-            if (pause == 2) RegDeleteTreeW(HKEY_LOCAL_MACHINE, entryPath(L"Both").c_str());
+            if (pause == 2) testreg::deleteTree(entryPath(L"Both"));
             if (pause == 8) comeBack();
         });
         EXPECT_TRUE(counter.counting()) << "this executable's import of Sleep was not found";
@@ -748,7 +748,7 @@ TEST_F(ActionsTest, EveryRebuildKeepsTheSelectionOnItsEntry)
          "Self-removing demo"},
         {"F5 after it was deleted",
          [&] {
-             RegDeleteTreeW(HKEY_LOCAL_MACHINE, entryPath(L"SelfRemoving").c_str());
+             testreg::deleteTree(entryPath(L"SelfRemoving"));
              runMenu("menuRefreshList");
          },
          nullptr},

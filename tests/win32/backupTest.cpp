@@ -213,7 +213,7 @@ TEST_F(BackupTest, ARenameOfAnInstallerProductKeepsTheProductsDisplayName)
     setString(productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"), L"DisplayName", L"Northwind Suite");
     setString(productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"), L"LocalPackage", L"C:\\Windows\\Installer\\1.msi");
     const RegLocation entry = entryLocation(EntryPlace{}, code);
-    const RegLocation product{HKEY_LOCAL_MACHINE, productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"), 0};
+    const RegLocation product{HKEY_LOCAL_MACHINE, productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"), KEY_WOW64_64KEY};
 
     const auto step = backUpBeforeChange(folders_, u"rename", {entry, code, L"DisplayName", product});
     ASSERT_TRUE(step.has_value());
@@ -235,8 +235,8 @@ TEST_F(BackupTest, ARenameOfAnInstallerProductKeepsTheProductsDisplayName)
     EXPECT_EQ(readString(productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"), L"DisplayName"), L"Northwind Suite");
 
     // A product key that is gone is not made again by a restore.
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D").c_str());
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, (std::wstring(productsPath) + L"\\D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D").c_str());
+    testreg::deleteTree(productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"));
+    testreg::deleteTree(std::wstring(productsPath) + L"\\D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D");
     putBack(*step);
     EXPECT_FALSE(keyExists(std::wstring(productsPath) + L"\\D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"));
     EXPECT_TRUE(keyExists(entryPath(code)));
@@ -249,7 +249,7 @@ TEST_F(BackupTest, NoBackupWhenTheChangeWillChangeNothing)
     EXPECT_FALSE(backUpBeforeChange(folders_, u"remove", {entryLocation(EntryPlace{}, L"Missing"), L"Missing", {}, {}}));
     EXPECT_FALSE(backUpBeforeChange(folders_, u"edit", {entry, L"Plain", L"QuietUninstallString", {}}));
     // A product key without a name takes no rename either.
-    const RegLocation product{HKEY_LOCAL_MACHINE, productPath(L"00000000000000000000000000000000"), 0};
+    const RegLocation product{HKEY_LOCAL_MACHINE, productPath(L"00000000000000000000000000000000"), KEY_WOW64_64KEY};
     RegCloseKey(createKey(productPath(L"00000000000000000000000000000000")));
     EXPECT_FALSE(backUpBeforeChange(folders_, u"rename", {entry, L"Plain", L"DisplayName", product}));
     EXPECT_TRUE(namesIn(folders_.primary).empty());

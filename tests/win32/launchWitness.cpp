@@ -39,10 +39,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     for (int i = 1; arguments && i + 1 < count; ++i) {
         const std::wstring argument = arguments[i], value = arguments[i + 1];
-        if (argument == L"/remove")
-            RegDeleteTreeW(HKEY_LOCAL_MACHINE,
-                           (L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + value).c_str());
-        else if (argument == L"/busy")
+        if (argument == L"/remove") {
+            // The entry as the machine's 64-bit view holds it, whichever build this is.
+            const std::wstring path = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + value;
+            HKEY key;
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &key) == 0) {
+                RegDeleteTreeW(key, nullptr);
+                RegCloseKey(key);
+                RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), KEY_WOW64_64KEY, 0);
+            }
+        } else if (argument == L"/busy")
             Sleep(static_cast<DWORD>(std::stoul(value)));
     }
     LocalFree(arguments);

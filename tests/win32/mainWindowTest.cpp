@@ -106,7 +106,7 @@ TEST_F(MainWindowTest, SelectionFillsThePaneAndEnablesWhatTheEntrySupports)
     EXPECT_EQ(opened_, (std::vector<std::string>{"https://www.contoso.example/"}));
 
     // The entry vanished after the list was built.
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, entryPath(L"Falcon").c_str());
+    testreg::deleteTree(entryPath(L"Falcon"));
     select("Falcon Tools");
     EXPECT_EQ(at("labelRegKeyValue").caption(), "Falcon");
     EXPECT_EQ(at("labelAppPublisherValue").caption(), "");
@@ -270,7 +270,7 @@ TEST_F(MainWindowTest, ShortcutsActOnlyWhileTheListHasTheFocus)
     ran.clear();
     select("Fabrikam Reader"); // no UninstallString: Del belongs to the quiet item
     key(VK_DELETE);
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, entryPath(L"Falcon").c_str());
+    testreg::deleteTree(entryPath(L"Falcon"));
     select("Falcon Tools"); // gone: Del is on the quiet item, which is disabled, and does nothing
     key(VK_DELETE);
     EXPECT_EQ(ran, (std::vector<std::string>{"menuUninstallQuiet"}));

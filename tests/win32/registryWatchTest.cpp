@@ -30,7 +30,7 @@ TEST_F(RegistryWatchTest, FiresOnceForEachArmedChangeInTheSubtree)
         {"key added", [] { addEntry(L"Added", L"Added tool", L"a.exe"); }},
         {"value changed", [] { setString(entryPath(L"Watched"), L"DisplayName", L"Renamed tool"); }},
         {"subkey value added", [] { setDword(entryPath(L"Watched") + L"\\Deep", L"Level", 2); }},
-        {"key removed", [] { RegDeleteTreeW(HKEY_LOCAL_MACHINE, entryPath(L"Added").c_str()); }},
+        {"key removed", [] { RegDeleteKeyExW(HKEY_LOCAL_MACHINE, entryPath(L"Added").c_str(), KEY_WOW64_64KEY, 0); }},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.what);

@@ -238,6 +238,16 @@ bool keyExistsAt(const Place& place, const std::wstring& path)
     return true;
 }
 
+void deleteTree(const std::wstring& path)
+{
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return;
+    RegDeleteTreeW(key, nullptr);
+    RegCloseKey(key);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), KEY_WOW64_64KEY, 0);
+}
+
 bool keyExists(const std::wstring& path)
 {
     return keyExistsAt(machine64, path);

@@ -52,6 +52,8 @@ std::wstring userProductsPath();
 
 HKEY createKeyAt(const Place& place, const std::wstring& path);
 bool keyExistsAt(const Place& place, const std::wstring& path);
+// Deletes HKLM\path with its subkeys, in the fixtures' (64-bit) view.
+void deleteTree(const std::wstring& path);
 std::wstring readStringAt(const Place& place, const std::wstring& path, const wchar_t* name);
 // An entry with a display name and an uninstall command (empty: not written).
 void addEntryAt(const Place& place, const std::wstring& keyName, const std::wstring& displayName,
