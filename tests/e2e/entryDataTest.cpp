@@ -13,87 +13,13 @@
 #include <vector>
 
 #include "../win32/testRegistry.h"
+#include "programFixture.h"
 #include "../win32/testWait.h"
 
+using namespace e2e;
 using namespace testreg;
 
 namespace {
-
-// The build puts the program's Unix path here; Wine sees it on drive Z:.
-std::wstring windowsPath(const std::string& unixPath)
-{
-    std::wstring path = L"Z:" + wide(unixPath);
-    for (auto& c : path)
-        if (c == L'/') c = L'\\';
-    return path;
-}
-
-std::wstring windowText(HWND window)
-{
-    wchar_t text[512] = {};
-    SendMessageW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
-    return text;
-}
-
-std::wstring className(HWND window)
-{
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
-BOOL CALLBACK collectChild(HWND child, LPARAM list)
-{
-    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-    return TRUE;
-}
-
-std::vector<HWND> children(HWND parent)
-{
-    std::vector<HWND> found;
-    EnumChildWindows(parent, collectChild, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-HWND child(HWND window, const wchar_t* wantedClass)
-{
-    for (HWND c : children(window))
-        if (_wcsicmp(className(c).c_str(), wantedClass) == 0) return c;
-    return nullptr;
-}
-
-HWND childWithText(HWND window, const wchar_t* text)
-{
-    for (HWND c : children(window))
-        if (windowText(c) == text) return c;
-    return nullptr;
-}
-
-// The value label beside a row label of the information box.
-std::wstring valueBeside(HWND window, const wchar_t* rowCaption)
-{
-    RECT row{};
-    for (HWND c : children(window))
-        if (windowText(c) == rowCaption) GetWindowRect(c, &row);
-    for (HWND c : children(window)) {
-        RECT rect;
-        GetWindowRect(c, &rect);
-        if (rect.top == row.top && rect.left > row.right && className(c) == L"Static") return windowText(c);
-    }
-    return L"<none>";
-}
-
-std::vector<std::wstring> rows(HWND list)
-{
-    std::vector<std::wstring> texts;
-    const auto count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        wchar_t text[512] = {};
-        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        texts.push_back(text);
-    }
-    return texts;
-}
 
 int rowOf(HWND list, const std::wstring& text)
 {

@@ -16,72 +16,12 @@
 #include <vector>
 
 #include "../win32/testRegistry.h"
+#include "programFixture.h"
 
+using namespace e2e;
 using namespace testreg;
 
 namespace {
-
-// The build puts Unix paths here; Wine sees them on drive Z:.
-std::wstring windowsPath(const std::string& unixPath)
-{
-    std::wstring path = L"Z:" + wide(unixPath);
-    for (auto& c : path)
-        if (c == L'/') c = L'\\';
-    return path;
-}
-
-// The text of another process's window; empty when it does not answer
-// within the timeout.
-std::wstring windowText(HWND window, UINT timeout = 5000)
-{
-    wchar_t text[512] = {};
-    DWORD_PTR length = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, timeout, &length);
-    return text;
-}
-
-std::wstring className(HWND window)
-{
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
-BOOL CALLBACK collectChild(HWND child, LPARAM list)
-{
-    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-    return TRUE;
-}
-
-std::vector<HWND> children(HWND parent)
-{
-    std::vector<HWND> found;
-    EnumChildWindows(parent, collectChild, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-HWND child(HWND window, const wchar_t* wantedClass)
-{
-    for (HWND c : children(window))
-        if (_wcsicmp(className(c).c_str(), wantedClass) == 0) return c;
-    return nullptr;
-}
-
-HWND childWithText(HWND window, const std::wstring& text)
-{
-    for (HWND c : children(window))
-        if (windowText(c) == text) return c;
-    return nullptr;
-}
-
-std::vector<HWND> mainWindows()
-{
-    std::vector<HWND> found;
-    for (HWND window = FindWindowExW(nullptr, nullptr, L"VarnoletForm", L"Varnolet"); window;
-         window = FindWindowExW(nullptr, window, L"VarnoletForm", L"Varnolet"))
-        found.push_back(window);
-    return found;
-}
 
 // Polls the condition until it holds, for at most 30 seconds.
 bool waitUntil(const std::function<bool()>& condition)

@@ -33,10 +33,11 @@ std::wstring windowsPath(const std::string& unixPath)
     return path;
 }
 
-std::wstring windowText(HWND window)
+std::wstring windowText(HWND window, UINT timeout)
 {
     wchar_t text[512] = {};
-    SendMessageW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, timeout, &length);
     return text;
 }
 
@@ -63,7 +64,7 @@ std::vector<HWND> mainWindows()
     return found;
 }
 
-HWND childWithText(HWND window, const wchar_t* text)
+HWND childWithText(HWND window, const std::wstring& text)
 {
     for (HWND c : children(window))
         if (windowText(c) == text) return c;
@@ -197,14 +198,14 @@ DWORD ProgramTest::exitCodeNow(const PROCESS_INFORMATION& process)
     return code;
 }
 
-HWND ProgramTest::child(HWND window, const wchar_t* wantedClass)
+HWND child(HWND window, const wchar_t* wantedClass)
 {
     for (HWND c : children(window))
         if (_wcsicmp(className(c).c_str(), wantedClass) == 0) return c;
     return nullptr;
 }
 
-std::wstring ProgramTest::valueBeside(HWND window, const wchar_t* rowCaption)
+std::wstring valueBeside(HWND window, const wchar_t* rowCaption)
 {
     RECT row{};
     for (HWND c : children(window))
@@ -217,7 +218,7 @@ std::wstring ProgramTest::valueBeside(HWND window, const wchar_t* rowCaption)
     return L"<none>";
 }
 
-std::vector<std::wstring> ProgramTest::rows(HWND list)
+std::vector<std::wstring> rows(HWND list)
 {
     std::vector<std::wstring> texts;
     const auto count = SendMessageW(list, LB_GETCOUNT, 0, 0);

@@ -19,12 +19,18 @@ namespace e2e {
 
 // The build puts the program's Unix path here; Wine sees it on drive Z:.
 std::wstring windowsPath(const std::string& unixPath);
-std::wstring windowText(HWND window);
+// Empty when the window's thread does not answer within the timeout.
+std::wstring windowText(HWND window, UINT timeout = 5000);
 std::wstring className(HWND window);
 std::vector<HWND> children(HWND parent);
 // The main windows of every running instance of the program.
 std::vector<HWND> mainWindows();
-HWND childWithText(HWND window, const wchar_t* text);
+HWND childWithText(HWND window, const std::wstring& text);
+HWND child(HWND window, const wchar_t* wantedClass);
+// The value label beside a row label of the information box.
+std::wstring valueBeside(HWND window, const wchar_t* rowCaption);
+// The list box's rows, read with LB_GETTEXT as any other process can.
+std::vector<std::wstring> rows(HWND list);
 // A shown form of the program with this title, once it shows; null when none
 // showed before the deadline (the failure says which).
 HWND waitForDialog(const wchar_t* title);
@@ -53,10 +59,6 @@ protected:
     // The exit code now, STILL_ACTIVE while it runs.
     static DWORD exitCodeNow(const PROCESS_INFORMATION& process);
 
-    static HWND child(HWND window, const wchar_t* wantedClass);
-    // The value label beside a row label of the information box.
-    static std::wstring valueBeside(HWND window, const wchar_t* rowCaption);
-    static std::vector<std::wstring> rows(HWND list);
     // The window as the screen shows it once the program has drawn it whole,
     // kept as a bitmap in the screenshot folder.
     void saveScreenshot(HWND window, const std::wstring& name);

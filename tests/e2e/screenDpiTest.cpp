@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "../win32/testRegistry.h"
+#include "programFixture.h"
 
+using namespace e2e;
 using namespace testreg;
 
 namespace {
@@ -43,55 +45,6 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds d
         Sleep(25);
     }
     return true;
-}
-
-std::wstring windowsPath(const std::string& unixPath)
-{
-    std::wstring path = L"Z:" + wide(unixPath);
-    for (auto& c : path)
-        if (c == L'/') c = L'\\';
-    return path;
-}
-
-std::wstring windowText(HWND window)
-{
-    wchar_t text[512] = {};
-    SendMessageW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
-    return text;
-}
-
-std::wstring className(HWND window)
-{
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
-BOOL CALLBACK collectChild(HWND child, LPARAM list)
-{
-    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-    return TRUE;
-}
-
-std::vector<HWND> children(HWND parent)
-{
-    std::vector<HWND> found;
-    EnumChildWindows(parent, collectChild, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-HWND childWithText(HWND window, const wchar_t* text)
-{
-    for (HWND c : children(window))
-        if (windowText(c) == text) return c;
-    return nullptr;
-}
-
-HWND childOfClass(HWND window, const wchar_t* wantedClass)
-{
-    for (HWND c : children(window))
-        if (_wcsicmp(className(c).c_str(), wantedClass) == 0) return c;
-    return nullptr;
 }
 
 HWND visibleWindow(const wchar_t* title)
@@ -219,7 +172,7 @@ protected:
         HWND found = nullptr;
         waitFor([&] {
             found = visibleWindow(L"Varnolet");
-            return found && !windowText(childOfClass(found, L"msctls_statusbar32")).empty();
+            return found && !windowText(child(found, L"msctls_statusbar32")).empty();
         });
         return found;
     }
@@ -304,7 +257,7 @@ TEST_F(ProgramAtScreenDpiTest, MainWindowSettingsAndAboutDialogsAreScaled)
     ASSERT_NE(window, nullptr) << "the main window never showed its list";
 
     checkWindow(window, 492, 428, dpi);
-    HWND list = childOfClass(window, L"ListBox");
+    HWND list = child(window, L"ListBox");
     ASSERT_NE(list, nullptr);
     const RECT listPlace = placeOf(list);
     const RECT listDesign = scaledRect(8, 8, 378, 253, dpi);
@@ -317,7 +270,7 @@ TEST_F(ProgramAtScreenDpiTest, MainWindowSettingsAndAboutDialogsAreScaled)
     EXPECT_GE(row, px(13, dpi));
     EXPECT_GE(row, tahomaLine(dpi)) << "rows lower than a line of the list's font";
     // The status bar spans the bottom of the window.
-    const RECT status = placeOf(childOfClass(window, L"msctls_statusbar32"));
+    const RECT status = placeOf(child(window, L"msctls_statusbar32"));
     EXPECT_EQ(status.bottom, px(428, dpi));
     EXPECT_EQ(status.right, px(492, dpi));
 
@@ -395,7 +348,7 @@ TEST_F(ProgramAtScreenDpiTest, AStoredPlacementOpensWhereItWasAndIsWrittenBackUn
     // The controls follow the larger window with their scaled distances.
     RECT client;
     GetClientRect(window, &client);
-    const RECT list = placeOf(childOfClass(window, L"ListBox"));
+    const RECT list = placeOf(child(window, L"ListBox"));
     EXPECT_EQ(client.right - list.right, px(492, dpi) - px(386, dpi));
     EXPECT_EQ(list.left, px(8, dpi));
 
