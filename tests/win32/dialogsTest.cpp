@@ -19,39 +19,16 @@ using testfiles::writeBytes;
 namespace {
 
 // All seven windows, with the language files in a folder of the test's own.
-class DialogsTest : public MainWindowTest {
+class DialogsTest : public MainWindowWithDialogsTest {
 protected:
     void seed() override
     {
         addEntry(L"Program", L"Program", L"u.exe");
         addEntry(L"KB1", L"Update KB1", L"u.exe");
     }
-    void createDialogs() override
+    std::string languageFolder() const override
     {
-        form_->language.folder = folder_;
-        editKey_ = std::make_unique<TeditKeyForm>(*form_);
-        config_ = std::make_unique<TconfigForm>(*form_);
-        confirmQuiet_ = std::make_unique<TconfirmQuietForm>(*form_);
-        confirmRemove_ = std::make_unique<TconfirmRemoveForm>(*form_);
-        fileNotFound_ = std::make_unique<TfileNotFoundForm>(*form_);
-        about_ = std::make_unique<TaboutForm>(*form_);
-        form_->configForm = config_.get();
-        form_->aboutForm = about_.get();
-        form_->windows = {form_.get(),          editKey_.get(),      config_.get(), confirmQuiet_.get(),
-                          confirmRemove_.get(), fileNotFound_.get(), about_.get()};
-        forms::setModalHook([this](forms::Form& dialog) {
-            if (answer_) answer_(dialog);
-            dialog.close();
-        });
-    }
-    void destroyDialogs() override
-    {
-        about_.reset();
-        fileNotFound_.reset();
-        confirmRemove_.reset();
-        confirmQuiet_.reset();
-        config_.reset();
-        editKey_.reset();
+        return folder_;
     }
     void openSettings(std::function<void(forms::Form&)> answer)
     {
@@ -83,13 +60,6 @@ protected:
     // Lives as long as the fixture: the dialogs read the language files.
     testfiles::TempFolder temp_{"dialogs"};
     const std::string folder_ = temp_.path();
-    std::unique_ptr<TeditKeyForm> editKey_;
-    std::unique_ptr<TconfigForm> config_;
-    std::unique_ptr<TconfirmQuietForm> confirmQuiet_;
-    std::unique_ptr<TconfirmRemoveForm> confirmRemove_;
-    std::unique_ptr<TfileNotFoundForm> fileNotFound_;
-    std::unique_ptr<TaboutForm> about_;
-    std::function<void(forms::Form&)> answer_;
 };
 
 const char* const frenchFile = "[main]\r\nname=Fran\xE7" "ais\r\nauthor=Jeanne\r\nversion=2.0\r\n"

@@ -239,37 +239,14 @@ const std::map<std::string, Design>& designs()
     return all;
 }
 
-class ScreenDpiTest : public MainWindowTest {
+class ScreenDpiTest : public MainWindowWithDialogsTest {
 protected:
-    void createDialogs() override
+    std::string languageFolder() const override
     {
         std::string folder = std::string("Z:") + VARNOLET_LANGUAGES + "\\";
         for (char& c : folder)
             if (c == '/') c = '\\';
-        form_->language.folder = folder;
-        editKey_ = std::make_unique<TeditKeyForm>(*form_);
-        config_ = std::make_unique<TconfigForm>(*form_);
-        confirmQuiet_ = std::make_unique<TconfirmQuietForm>(*form_);
-        confirmRemove_ = std::make_unique<TconfirmRemoveForm>(*form_);
-        fileNotFound_ = std::make_unique<TfileNotFoundForm>(*form_);
-        about_ = std::make_unique<TaboutForm>(*form_);
-        form_->configForm = config_.get();
-        form_->aboutForm = about_.get();
-        form_->windows = {form_.get(),          editKey_.get(),      config_.get(), confirmQuiet_.get(),
-                          confirmRemove_.get(), fileNotFound_.get(), about_.get()};
-        forms::setModalHook([this](forms::Form& dialog) {
-            if (shown_) shown_(dialog);
-            dialog.close();
-        });
-    }
-    void destroyDialogs() override
-    {
-        about_.reset();
-        fileNotFound_.reset();
-        confirmRemove_.reset();
-        confirmQuiet_.reset();
-        config_.reset();
-        editKey_.reset();
+        return folder;
     }
 
     void applyLanguage(const std::string& file)
@@ -388,13 +365,6 @@ protected:
         }
     }
 
-    std::unique_ptr<TeditKeyForm> editKey_;
-    std::unique_ptr<TconfigForm> config_;
-    std::unique_ptr<TconfirmQuietForm> confirmQuiet_;
-    std::unique_ptr<TconfirmRemoveForm> confirmRemove_;
-    std::unique_ptr<TfileNotFoundForm> fileNotFound_;
-    std::unique_ptr<TaboutForm> about_;
-    std::function<void(forms::Form&)> shown_;
 };
 
 } // namespace
@@ -415,7 +385,7 @@ TEST_F(ScreenDpiTest, EveryWindowOpensScaledWithItsTextsInsideTheirControls)
         for (forms::Form* dialog : form_->windows) {
             if (dialog == form_.get()) continue;
             bool shown = false;
-            shown_ = [&](forms::Form& window) {
+            answer_ = [&](forms::Form& window) {
                 shown = true;
                 EXPECT_EQ(window.dpi(), expectedDpi()) << window.name();
                 checkDesign(window);
@@ -453,7 +423,7 @@ TEST_F(ScreenDpiTest, ShowTimeLayoutsMeasureWithTheScaledFont)
         for (forms::Form* dialog :
              std::initializer_list<forms::Form*>{confirmQuiet_.get(), confirmRemove_.get(), fileNotFound_.get()}) {
             bool checked = false;
-            shown_ = [&](forms::Form& shown) {
+            answer_ = [&](forms::Form& shown) {
                 checked = true;
                 const UINT dpi = shown.dpi();
                 RECT outer;

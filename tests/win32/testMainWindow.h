@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,12 @@
 #include "base/winText.h"
 #include "testFiles.h"
 #include "testRegistry.h"
+#include "ui/dialogs/aboutUnit.h"
+#include "ui/dialogs/configUnit.h"
+#include "ui/dialogs/confirmQuietUnit.h"
+#include "ui/dialogs/confirmRemoveUnit.h"
+#include "ui/dialogs/editKeyUnit.h"
+#include "ui/dialogs/fileNotFoundUnit.h"
 #include "ui/mainUnit.h"
 
 namespace testmain {
@@ -135,6 +142,50 @@ protected:
     std::unique_ptr<TmainForm> form_;
     std::vector<std::string> errors_;
     std::vector<std::string> opened_;
+};
+
+// The main window with its six dialogs, made as the program makes them and
+// reading their language files from languageFolder(). A dialog shown modally
+// is handed to answer_ (when set) and then closed.
+class MainWindowWithDialogsTest : public MainWindowTest {
+protected:
+    virtual std::string languageFolder() const = 0;
+
+    void createDialogs() override
+    {
+        form_->language.folder = languageFolder();
+        editKey_ = std::make_unique<TeditKeyForm>(*form_);
+        config_ = std::make_unique<TconfigForm>(*form_);
+        confirmQuiet_ = std::make_unique<TconfirmQuietForm>(*form_);
+        confirmRemove_ = std::make_unique<TconfirmRemoveForm>(*form_);
+        fileNotFound_ = std::make_unique<TfileNotFoundForm>(*form_);
+        about_ = std::make_unique<TaboutForm>(*form_);
+        form_->configForm = config_.get();
+        form_->aboutForm = about_.get();
+        form_->windows = {form_.get(),          editKey_.get(),      config_.get(), confirmQuiet_.get(),
+                          confirmRemove_.get(), fileNotFound_.get(), about_.get()};
+        forms::setModalHook([this](forms::Form& dialog) {
+            if (answer_) answer_(dialog);
+            dialog.close();
+        });
+    }
+    void destroyDialogs() override
+    {
+        about_.reset();
+        fileNotFound_.reset();
+        confirmRemove_.reset();
+        confirmQuiet_.reset();
+        config_.reset();
+        editKey_.reset();
+    }
+
+    std::unique_ptr<TeditKeyForm> editKey_;
+    std::unique_ptr<TconfigForm> config_;
+    std::unique_ptr<TconfirmQuietForm> confirmQuiet_;
+    std::unique_ptr<TconfirmRemoveForm> confirmRemove_;
+    std::unique_ptr<TfileNotFoundForm> fileNotFound_;
+    std::unique_ptr<TaboutForm> about_;
+    std::function<void(forms::Form&)> answer_;
 };
 
 } // namespace testmain
