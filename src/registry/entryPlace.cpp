@@ -6,7 +6,7 @@ namespace {
 
 constexpr std::wstring_view machineUninstall = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr std::wstring_view userUninstall = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-constexpr std::wstring_view installerUserData = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\";
+constexpr std::wstring_view installerUserData = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData";
 constexpr std::wstring_view machineSid = L"S-1-5-18";
 
 std::wstring querySid()
@@ -83,13 +83,19 @@ const std::wstring& currentUserSid()
     return sid;
 }
 
+RegLocation installerUserDataLocation()
+{
+    return RegLocation{HKEY_LOCAL_MACHINE, std::wstring(installerUserData), KEY_WOW64_64KEY};
+}
+
 std::optional<RegLocation> installerProductsLocation(const EntryPlace& place)
 {
     if (place.root == EntryRoot::currentUser && currentUserSid().empty()) return std::nullopt;
-    std::wstring path(installerUserData);
-    path += place.root == EntryRoot::currentUser ? std::wstring_view(currentUserSid()) : machineSid;
-    path += L"\\Products";
-    return RegLocation{HKEY_LOCAL_MACHINE, std::move(path), KEY_WOW64_64KEY};
+    RegLocation location = installerUserDataLocation();
+    location.subKey += L'\\';
+    location.subKey += place.root == EntryRoot::currentUser ? std::wstring_view(currentUserSid()) : machineSid;
+    location.subKey += L"\\Products";
+    return location;
 }
 
 std::optional<RegLocation> productLocation(const EntryPlace& place, std::wstring_view packedCode)

@@ -48,6 +48,8 @@ EntryPlace placeOfLocation(const RegLocation& location);
 // of HKLM (where the Installer service keeps 32-bit and 64-bit products
 // alike): ...\Installer\UserData\S-1-5-18\Products for the machine's
 // places, the current user's SID in place of S-1-5-18 for the user's.
+// The Installer's products of every owner lie below this key.
+RegLocation installerUserDataLocation();
 // Nothing for the user's places when the process cannot tell its user.
 std::optional<RegLocation> installerProductsLocation(const EntryPlace& place);
 // "<products>\<packed code>\InstallProperties" of that owner.

@@ -293,11 +293,8 @@ void TmainForm::watchRegistry()
             watches_.push_back({std::make_unique<RegistryWatch>(uninstall.root, uninstall.subKey, uninstall.view)});
         }
         // The Installer's products name entries, the machine's and every user's.
-        if (const auto products = installerProductsLocation(EntryPlace{})) {
-            const std::wstring userData = products->subKey.substr(0, products->subKey.rfind(L'\\'));
-            watches_.push_back({std::make_unique<RegistryWatch>(products->root, userData.substr(0, userData.rfind(L'\\')),
-                                                                products->view)});
-        }
+        const RegLocation userData = installerUserDataLocation();
+        watches_.push_back({std::make_unique<RegistryWatch>(userData.root, userData.subKey, userData.view)});
         settleTimer_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
         if (settleTimer_) forms::Application::instance().watch(settleTimer_, [this] {
             changeDue_ = 0;
