@@ -10,6 +10,9 @@ WINE64="${WINE64:-/usr/lib/wine/wine64}"
 WINESERVER="${WINESERVER:-$(dirname "$WINE64")/wineserver}"
 # No debug channels, and no offer to install Mono or Gecko on a new prefix.
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Where qemu starts 32-bit code (scripts/lib/i386.sh), every prefix is WoW64
+# and its boot starts 32-bit processes: each takes minutes without this.
+export QEMU_RESERVED_VA=0x7fff0000
 
 # Boots (or brings up to date) $WINEPREFIX and waits until the boot is done:
 # it goes on in the background (where a 32-bit Wine is installed, its side of

@@ -105,7 +105,8 @@ void writeFile(const std::wstring& path, const std::string& bytes)
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-const std::wstring uninstallRegPath = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+// The program's own view of the Uninstall key, as the registry editor shows it.
+const std::wstring uninstallRegPath = machinePathAsShown(uninstallPath) + L"\\";
 
 // The program in the end-to-end folder, with a backups folder emptied for each test.
 class BackupProgramTest : public RegistryTest {
@@ -130,7 +131,14 @@ protected:
     {
         for (HWND window : mainWindows()) PostMessageW(window, WM_CLOSE, 0, 0);
         for (auto& process : processes_) {
-            WaitForSingleObject(process.hProcess, 20000);
+            // A program left running would answer for the next test's, and
+            // its file could not be replaced.
+            if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) {
+                ADD_FAILURE() << "the program (process " << process.dwProcessId
+                              << ") did not end after WM_CLOSE; ended by force";
+                TerminateProcess(process.hProcess, 1);
+                WaitForSingleObject(process.hProcess, 20000);
+            }
             CloseHandle(process.hProcess);
             CloseHandle(process.hThread);
         }

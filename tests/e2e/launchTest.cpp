@@ -286,7 +286,7 @@ TEST_F(LaunchTest, FailuresAreToldAsTheyAreAndCommandsRunAsMeant)
     addEntry(L"NotAProgram", L"Not a program", L"C:\\windows\\win.ini");
     addEntry(L"Expandable", L"Expandable command", L"");
     setString(entryPath(L"Expandable"), L"UninstallString",
-              L"%SystemRoot%\\system32\\reg.exe delete \"" + uninstallKey + L"Expandable\" /f", REG_EXPAND_SZ);
+              L"%SystemRoot%\\system32\\reg.exe delete \"" + uninstallKey + L"Expandable\" /f /reg:64", REG_EXPAND_SZ);
     ASSERT_NE(start(), nullptr);
 
     // A file that is no program: the system's reason, and no offer to remove the entry.

@@ -18,11 +18,12 @@ using namespace testwait;
 
 TEST_F(ProgramTest, EntryActionsThroughTheRealProgram)
 {
+    // In the 64-bit view, also when the 32-bit program starts the 32-bit reg.exe.
     const std::wstring uninstallKey = L"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
     addEntry(L"SelfRemoving", L"Self-removing demo",
-             L"C:\\windows\\system32\\reg.exe delete \"" + uninstallKey + L"SelfRemoving\" /f");
+             L"C:\\windows\\system32\\reg.exe delete \"" + uninstallKey + L"SelfRemoving\" /f /reg:64");
     addEntry(L"QuietSelfRemoving", L"Quiet self-removing demo", L"",
-             L"C:\\windows\\system32\\reg.exe delete \"" + uninstallKey + L"QuietSelfRemoving\" /f");
+             L"C:\\windows\\system32\\reg.exe delete \"" + uninstallKey + L"QuietSelfRemoving\" /f /reg:64");
     addEntry(L"Missing", L"Missing uninstaller demo", L"C:\\Program Files\\Missing Demo\\uninstall.exe");
     addEntry(L"{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}", L"Entry name", L"MsiExec.exe /X{1A2B3C4D}");
     setString(productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"), L"DisplayName", L"Zeta Suite");

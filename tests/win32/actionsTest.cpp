@@ -27,10 +27,12 @@ using testfiles::TempFolder;
 namespace {
 
 const std::wstring uninstallRegPath = L"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-// Commands that really run: one removes its own entry, one leaves it.
+// Commands that really run: one removes its own entry, one leaves it. The
+// entries are in the 64-bit view, which reg.exe must be told of: a 32-bit
+// program starts the 32-bit reg.exe, which works in the 32-bit view.
 std::wstring removesItself(const std::wstring& keyName)
 {
-    return L"C:\\windows\\system32\\reg.exe delete \"" + uninstallRegPath + keyName + L"\" /f";
+    return L"C:\\windows\\system32\\reg.exe delete \"" + uninstallRegPath + keyName + L"\" /f /reg:64";
 }
 const std::wstring leavesTheEntry = L"C:\\windows\\system32\\cmd.exe /c exit 0";
 const std::wstring missingProgram = L"C:\\Program Files\\Missing Demo\\uninstall.exe /S";
@@ -371,7 +373,7 @@ TEST_F(ActionsTest, OnlyAMissingProgramOffersRemoval)
 {
     setString(entryPath(L"Stays"), L"UninstallString", L"C:\\windows\\win.ini"); // there, but no program
     setString(entryPath(L"Expand"), L"UninstallString",
-              L"%SystemRoot%\\system32\\reg.exe delete \"" + uninstallRegPath + L"Expand\" /f", REG_EXPAND_SZ);
+              L"%SystemRoot%\\system32\\reg.exe delete \"" + uninstallRegPath + L"Expand\" /f /reg:64", REG_EXPAND_SZ);
     addEntry(L"ExpandMissing", L"Expanded but missing", L"");
     setString(entryPath(L"ExpandMissing"), L"UninstallString", L"%SystemRoot%\\no such folder\\un.exe", REG_EXPAND_SZ);
     form_->generateAppList();

@@ -158,16 +158,17 @@ TEST_F(BackupTest, AnsiFilesArePutBackAsTheRegistryEditorImportsThem)
                      "\r\n"
                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Odd\\Sub\xE9]\r\n"
                      "\"Inner\"=\"x\"\r\n");
+    // The file names the key without WOW6432Node: the 64-bit view.
     const std::wstring subKey = machineUninstall + L"Odd";
     ASSERT_EQ(regtree::runRegedit(L"/S " + quoted(file)), 0u);
-    const regtree::Snapshot imported = regtree::snapshot(HKEY_LOCAL_MACHINE, subKey);
+    const regtree::Snapshot imported = regtree::snapshot(HKEY_LOCAL_MACHINE, subKey, KEY_WOW64_64KEY);
     ASSERT_EQ(imported.size(), 2u);
-    regtree::deleteTree(HKEY_LOCAL_MACHINE, subKey);
+    regtree::deleteTree(HKEY_LOCAL_MACHINE, subKey, KEY_WOW64_64KEY);
 
     const RestoreRequest request = readRestoreFile(file);
     ASSERT_TRUE(request.accepted()) << static_cast<int>(request.refusal.error) << " line " << request.refusal.line;
     applyRestore(request.plan);
-    EXPECT_EQ(regtree::difference(imported, regtree::snapshot(HKEY_LOCAL_MACHINE, subKey)), "");
+    EXPECT_EQ(regtree::difference(imported, regtree::snapshot(HKEY_LOCAL_MACHINE, subKey, KEY_WOW64_64KEY)), "");
 }
 
 TEST_F(BackupTest, PutBackRestoresWhatOnlyAnExactCopyKeeps)
@@ -319,7 +320,7 @@ TEST_F(BackupTest, AnEntryThatCannotBeReadWholeIsNotBackedUp)
         ADD_FAILURE() << "no error";
     } catch (const BackupError& error) {
         ASSERT_EQ(error.failures.size(), 1u);
-        EXPECT_EQ(error.failures[0].first, toUtf8(L"HKEY_LOCAL_MACHINE\\" + entryPath(L"Guarded") + L"\\Secret"));
+        EXPECT_EQ(error.failures[0].first, toUtf8(machinePathAsShown(entryPath(L"Guarded") + L"\\Secret")));
         EXPECT_EQ(error.failures[0].second, systemErrorMessage(ERROR_ACCESS_DENIED));
     }
     EXPECT_TRUE(namesIn(folders_.primary).empty());

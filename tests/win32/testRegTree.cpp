@@ -178,10 +178,15 @@ DWORD runRegedit(const std::wstring& arguments)
     const DWORD deadline = GetTickCount() + 30000;
     for (;;) {
         std::wstring commandLine = L"regedit.exe " + arguments;
-        if (CreateProcessW(L"C:\\windows\\regedit.exe", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                           nullptr, &startup, &process))
-            break;
+        // A 32-bit process that names C:\windows\regedit.exe is given the
+        // 32-bit one from SysWOW64 unless redirection is off for the start.
+        PVOID redirection = nullptr;
+        const BOOL redirectionOff = Wow64DisableWow64FsRedirection(&redirection);
+        const BOOL started = CreateProcessW(L"C:\\windows\\regedit.exe", commandLine.data(), nullptr, nullptr, FALSE,
+                                            0, nullptr, nullptr, &startup, &process);
         const DWORD error = GetLastError();
+        if (redirectionOff) Wow64RevertWow64FsRedirection(redirection);
+        if (started) break;
         if (static_cast<LONG>(GetTickCount() - deadline) >= 0) {
             ADD_FAILURE() << "regedit did not start: " << error;
             return static_cast<DWORD>(-1);

@@ -23,6 +23,9 @@ struct Value {
 // names, both upper-cased as the registry compares them.
 using Snapshot = std::map<std::wstring, std::map<std::wstring, Value>>;
 
+// Every call takes the view it works in: the 64-bit view unless told, the
+// one of testreg's fixtures and of the machine place's entries in both builds.
+
 // Nothing when the key does not exist.
 Snapshot snapshot(HKEY root, const std::wstring& path, REGSAM view = KEY_WOW64_64KEY);
 // "" when equal, else the first difference in words.
@@ -41,7 +44,10 @@ void seedEveryType(HKEY root, const std::wstring& path, REGSAM view = KEY_WOW64_
 // odd length or with NULs inside, a REG_DWORD of three bytes.
 void seedOddValues(HKEY root, const std::wstring& path, REGSAM view = KEY_WOW64_64KEY);
 
-// Runs C:\windows\regedit.exe with the arguments and waits; its exit code.
+// Runs the system's registry editor, C:\windows\regedit.exe, with the
+// arguments and waits; its exit code. It is the 64-bit one on 64-bit Windows,
+// also for a 32-bit test, so that a path without WOW6432Node always means the
+// 64-bit view, as in a person's registry editor.
 DWORD runRegedit(const std::wstring& arguments);
 
 } // namespace regtree

@@ -296,6 +296,12 @@ std::wstring entryPath(const std::wstring& keyName)
     return std::wstring(uninstallPath) + L"\\" + keyName;
 }
 
+std::wstring machinePathAsShown(const std::wstring& path)
+{
+    // The fixtures work in the 64-bit view, which needs no WOW6432Node.
+    return L"HKEY_LOCAL_MACHINE\\" + path;
+}
+
 std::wstring productPath(const std::wstring& packedCode)
 {
     return std::wstring(productsPath) + L"\\" + packedCode + L"\\InstallProperties";

@@ -87,6 +87,8 @@ DWORD valueType(const std::wstring& path, const wchar_t* name);
 std::wstring readString(const std::wstring& path, const wchar_t* name);
 
 std::wstring entryPath(const std::wstring& keyName);
+// HKLM\path of the fixtures (the 64-bit view) as the registry editor shows it.
+std::wstring machinePathAsShown(const std::wstring& path);
 std::wstring productPath(const std::wstring& packedCode);
 
 // An uninstall entry with the usual values; empty texts are not written.

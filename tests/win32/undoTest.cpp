@@ -276,9 +276,9 @@ TEST_F(UndoTest, RestoreAsksNamingTheEntryAndPutsItBack)
     chosenFile_ = file;
     yes_ = false;
     runMenu("mainMenuRestore");
-    EXPECT_EQ(questions_, std::vector<std::string>{"Restore the entry \"Every \"type\" \\ entry\" "
-                                                   "(HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\"
-                                                   "Uninstall\\Every) from this backup?"});
+    EXPECT_EQ(questions_, std::vector<std::string>{"Restore the entry \"Every \"type\" \\ entry\" (" +
+                                                   toUtf8(machinePathAsShown(entryPath(L"Every"))) +
+                                                   ") from this backup?"});
     EXPECT_FALSE(keyExists(entryPath(L"Every")));
 
     yes_ = true;
@@ -365,7 +365,7 @@ TEST_F(UndoTest, AnUndoThatTheRegistryRefusesCanBeAskedForAgain)
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[1].substr(19), " undo Contoso.reg");
     ASSERT_EQ(errors_.size(), 1u);
-    EXPECT_EQ(errors_[0], "The entry could not be written back: HKEY_LOCAL_MACHINE\\" + toUtf8(entryPath(L"Contoso")) +
+    EXPECT_EQ(errors_[0], "The entry could not be written back: " + toUtf8(machinePathAsShown(entryPath(L"Contoso"))) +
                               ": " + systemErrorMessage(ERROR_ACCESS_DENIED) +
                               "\r\nWhat it held before is kept in \"" + backups() + files[1] + "\".");
     EXPECT_EQ(readString(entryPath(L"Contoso"), L"DisplayName"), L"Contoso Renamed");
