@@ -262,12 +262,14 @@ AppListResult showAppList(SortedRows& rows, std::vector<EntryId>& keyList, const
         rows.add(entry->shownName);
         keyList.push_back(entry->entry);
     }
+    // Selected before drawing is back on, so that bringing the row into view
+    // costs no drawing of its own.
+    rows.setSelectedIndex(result.selectedAfter);
     rows.endUpdate();
 
     result.listed = true;
     result.hotfixCount = snapshot.hotfixCount;
     result.unreadableCount = snapshot.unreadableCount;
-    rows.setSelectedIndex(result.selectedAfter);
     return result;
 }
 

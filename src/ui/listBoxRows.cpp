@@ -48,13 +48,24 @@ void ListBoxRows::setSelectedIndex(int index)
 
 void ListBoxRows::beginUpdate()
 {
-    if (updateDepth_++ == 0) SendMessageW(listBox_, WM_SETREDRAW, FALSE, 0);
+    if (updateDepth_++ == 0) {
+        visible_ = (GetWindowLongPtrW(listBox_, GWL_STYLE) & WS_VISIBLE) != 0;
+        SendMessageW(listBox_, WM_SETREDRAW, FALSE, 0);
+    }
 }
 
 void ListBoxRows::endUpdate()
 {
     if (updateDepth_ > 0 && --updateDepth_ == 0) {
+        // Drawing turned back on, the control sets its scroll bar and draws
+        // it there and then, which under Wine costs more than adding thousands
+        // of rows. Marked hidden for that moment, it only sets it; the bar is
+        // drawn with the rest of the control at the next paint. The visible
+        // flag is put back as it was (WM_SETREDRAW may set or clear it too).
+        SetWindowLongPtrW(listBox_, GWL_STYLE, GetWindowLongPtrW(listBox_, GWL_STYLE) & ~WS_VISIBLE);
         SendMessageW(listBox_, WM_SETREDRAW, TRUE, 0);
-        InvalidateRect(listBox_, nullptr, TRUE);
+        const LONG_PTR style = GetWindowLongPtrW(listBox_, GWL_STYLE);
+        SetWindowLongPtrW(listBox_, GWL_STYLE, visible_ ? style | WS_VISIBLE : style & ~WS_VISIBLE);
+        RedrawWindow(listBox_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
     }
 }

@@ -23,4 +23,5 @@ public:
 private:
     HWND listBox_;
     int updateDepth_ = 0;
+    bool visible_ = false; // WS_VISIBLE when the update began
 };

@@ -249,6 +249,13 @@ TEST_F(MainWindowTest, FilterKeysEscapeAndOrdinaryKeys)
     key(VK_ESCAPE);
     EXPECT_EQ(at("editFilter").caption(), "");
     EXPECT_EQ(rows().size(), 5u);
+
+    // After each fill the list is shown, its scroll bar set for its rows.
+    HWND list = at("appListBox").handle();
+    EXPECT_TRUE(IsWindowVisible(list));
+    SCROLLINFO scroll{sizeof scroll, SIF_RANGE};
+    ASSERT_TRUE(GetScrollInfo(list, SB_VERT, &scroll));
+    EXPECT_EQ(scroll.nMax, 4);
 }
 
 TEST_F(MainWindowTest, ShortcutsActOnlyWhileTheListHasTheFocus)
