@@ -34,6 +34,43 @@ TEST_F(MainWindowTest, StartsWithTheListBuiltAndTheEntryCommandsOff)
     EXPECT_EQ(GetFocus(), at("buttonComponents").handle());
 }
 
+// A same-named entry in each place is a row of its own; the pane says where
+// the selected one lives, and shows its own values.
+TEST_F(MainWindowTest, ThePaneNamesThePlaceOfTheSelectedEntry)
+{
+    struct Case {
+        const Place* place;
+        const char* caption;
+        const char* hint;
+        const wchar_t* version;
+    };
+    std::vector<Case> cases{
+        {&machine64, "Twin", "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", L"1.64"}};
+    if (places().size() == 3)
+        cases.push_back({&machine32, "Twin (32-bit)",
+                         "HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall", L"1.32"});
+    cases.push_back(
+        {&currentUser, "Twin (per user)", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", L"1.0u"});
+    for (const Case& c : cases) {
+        addEntryAt(*c.place, L"Twin", L"Twin App", L"twin.exe");
+        HKEY key = createKeyAt(*c.place, c.place->entryPath(L"Twin"));
+        const std::wstring version = c.version;
+        RegSetValueExW(key, L"DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(version.c_str()),
+                       static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+    form_->generateAppList();
+    const int first = rowOf("Twin App");
+    ASSERT_GE(first, 0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_EQ(form_->rows().row(first + static_cast<int>(i)), "Twin App");
+        form_->selectRow(at("appListBox"), first + static_cast<int>(i));
+        EXPECT_EQ(at("labelRegKeyValue").caption(), cases[i].caption);
+        EXPECT_EQ(at("labelRegKeyValue").hint(), cases[i].hint);
+        EXPECT_EQ(at("labelAppVersionValue").caption(), toUtf8(cases[i].version));
+    }
+}
+
 TEST_F(MainWindowTest, RightClickSelectsTheRowUnderThePointerFirst)
 {
     RECT row;
