@@ -2,25 +2,20 @@
 
 #include <shellapi.h>
 
-#include <algorithm>
 #include <optional>
-#include <climits>
 
 #include "base/appError.h"
 #include "base/iniFile.h"
 #include "base/profileText.h"
 #include "app/programInfo.h"
-#include "app/shell.h"
 #include "base/files.h"
 #include "base/textRules.h"
 #include "base/winText.h"
 #include "actions/exportList.h"
 #include "actions/launcher.h"
-#include "registry/appList.h"
 #include "registry/entryRules.h"
 #include "registry/entryPlace.h"
 #include "registry/entryStore.h"
-#include "registry/registryAccessor.h"
 #include "ui/detailsRules.h"
 
 using forms::Kind;
@@ -157,22 +152,6 @@ forms::FormDef mainFormDef(TmainForm& form)
     return def;
 }
 
-bool present(const std::string& value)
-{
-    return !value.empty();
-}
-
-// One value of the pane; a value that cannot be read leaves its own field
-// empty and no other.
-std::string paneValue(const EntryId& entry, const char* valueName)
-{
-    try {
-        return getKeyValue(entry, valueName);
-    } catch (const AppError&) {
-        return {};
-    }
-}
-
 } // namespace
 
 TmainForm::TmainForm() : forms::Form(mainFormDef(*this)), rows_(component("appListBox").handle())
@@ -247,94 +226,6 @@ void TmainForm::formDestroy()
     writeSettings(IniFile(settingsFilePath()), handle(), settings);
 }
 
-void TmainForm::generateAppList(forms::Component*)
-{
-    watchRegistry();
-    snapshot_ = readAppSnapshot();
-    sortSnapshot(snapshot_);
-    showAppList();
-}
-
-void TmainForm::showAppList()
-{
-    AppListInputs inputs;
-    inputs.hideHotfixes = settings.hideHotfixes;
-    inputs.filter = component("editFilter").caption();
-    const AppListResult result = ::showAppList(rows_, keyList, snapshot_, inputs);
-    if (result.listed) {
-        listStatus_ = appListStatusText(language.messages, rows_.count(), inputs.hideHotfixes, result.hotfixCount,
-                                        result.unreadableCount);
-        // A wait keeps its own text; this one comes back when it ends.
-        if (!waitRunning_) component("statusBar").setCaption(listStatus_);
-    }
-    // The selection went with its entry; when that entry is no longer
-    // listed, nothing is current any more.
-    const int row = rows_.selectedIndex();
-    if (row < 0 || row >= static_cast<int>(keyList.size()) || keyList[static_cast<size_t>(row)] != currentKey) {
-        rows_.setSelectedIndex(-1);
-        // An empty pane stays as it is: clearing it again costs a keystroke's time.
-        if (!currentKey.empty() || !paneEmpty_) clearCurrentEntry();
-    }
-}
-
-bool TmainForm::handleMessage(UINT message, WPARAM, LPARAM, LRESULT& result)
-{
-    static const UINT registryCalls = RegisterWindowMessageW(L"VarnoletRegistryCalls");
-    if (message != registryCalls) return false;
-    result = static_cast<LRESULT>(RegistryAccessor::callCount());
-    return true;
-}
-
-void TmainForm::watchRegistry()
-{
-    if (watches_.empty()) {
-        for (const auto& place : entryPlaces()) {
-            const RegLocation uninstall = uninstallLocation(place);
-            watches_.push_back({std::make_unique<RegistryWatch>(uninstall.root, uninstall.subKey, uninstall.view)});
-        }
-        // The Installer's products name entries, the machine's and every user's.
-        const RegLocation userData = installerUserDataLocation();
-        watches_.push_back({std::make_unique<RegistryWatch>(userData.root, userData.subKey, userData.view)});
-        settleTimer_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
-        if (settleTimer_) forms::Application::instance().watch(settleTimer_, [this] {
-            changeDue_ = 0;
-            generateAppList();
-        });
-    }
-    // A key that did not exist yet is asked for again at each refresh.
-    for (auto& watch : watches_) {
-        if (watch.armed || !watch.registry->arm()) continue;
-        watch.armed = true;
-        RegistryWatch* registry = watch.registry.get();
-        forms::Application::instance().watch(registry->event(), [this, registry] {
-            registry->arm();
-            registryChanged();
-        });
-    }
-}
-
-void TmainForm::registryChanged()
-{
-    // One re-read once a burst of changes has settled, and at the latest a
-    // second after its first change.
-    const ULONGLONG now = GetTickCount64();
-    if (changeDue_ == 0) burstStart_ = now;
-    changeDue_ = std::min(now + settleMilliseconds, burstStart_ + 1000);
-    LARGE_INTEGER due;
-    due.QuadPart = -static_cast<LONGLONG>(changeDue_ - now) * 10000; // relative, in 100 ns
-    if (!settleTimer_ || !SetWaitableTimer(settleTimer_, &due, 0, nullptr, nullptr, FALSE)) generateAppList();
-}
-
-void TmainForm::clearCurrentEntry()
-{
-    currentKey = {};
-    paneEmpty_ = true;
-    initializeItems();
-    for (const char* name : {"buttonModify", "menuModify", "menuUninstallQuiet", "menuEditUninstall",
-                             "menuEditUninstallQuiet"})
-        component(name).setEnabled(false);
-}
-
 std::string TmainForm::entryErrorText(const EntryChangeError& error) const
 {
     switch (error.kind()) {
@@ -350,97 +241,6 @@ std::string TmainForm::entryErrorText(const EntryChangeError& error) const
 void TmainForm::requireAddressableEntry() const
 {
     if (!isAddressableKeyName(currentKey.keyName)) throw AppError(language.messages.lookup("entryKeyNameUnusable"));
-}
-
-void TmainForm::initializeItems()
-{
-    for (const char* name : {"labelRegKeyValue", "labelAppVersionValue", "labelAppPublisherValue", "labelAppSizeValue"})
-        component(name).setCaption("");
-    component("labelRegKeyValue").setHint(toUtf8(placePathText(EntryPlace{})));
-    component("appIcon").setIcon(nullptr);
-    for (const char* name : {"buttonUninstall", "buttonRename", "buttonRemove", "menuUninstall", "menuRename",
-                             "menuRemove"})
-        component(name).setEnabled(false);
-}
-
-void TmainForm::appListBoxClick(forms::Component*)
-{
-    const int row = rows_.selectedIndex();
-    if (row < 0 || row >= static_cast<int>(keyList.size())) {
-        clearCurrentEntry();
-        return;
-    }
-    currentKey = keyList[static_cast<size_t>(row)];
-    paneEmpty_ = false;
-    const std::string applicationVersion = paneValue(currentKey, "ApplicationVersion");
-    const std::string displayIcon = paneValue(currentKey, "DisplayIcon");
-    const std::string displayVersion = paneValue(currentKey, "DisplayVersion");
-    const std::string estimatedSize = paneValue(currentKey, "EstimatedSize");
-    const std::string modifyPath = paneValue(currentKey, "ModifyPath");
-    const std::string publisher = paneValue(currentKey, "Publisher");
-    const std::string quietUninstall = paneValue(currentKey, "QuietUninstallString");
-    const std::string uninstall = paneValue(currentKey, "UninstallString");
-    const std::string urlInfoAbout = paneValue(currentKey, "UrlInfoAbout");
-
-    for (const char* name : {"buttonUninstall", "buttonRename", "buttonRemove", "menuRename", "menuRemove"})
-        component(name).setEnabled(true);
-    const bool hasUninstall = present(uninstall);
-    component("menuUninstall").setShortcut(hasUninstall ? "Del" : "");
-    component("menuUninstallQuiet").setShortcut(hasUninstall ? "" : "Del");
-    component("menuUninstall").setEnabled(hasUninstall);
-    component("menuEditUninstall").setEnabled(hasUninstall);
-    component("menuUninstallQuiet").setEnabled(present(quietUninstall));
-    component("menuEditUninstallQuiet").setEnabled(present(quietUninstall));
-    component("buttonModify").setEnabled(present(modifyPath));
-    component("menuModify").setEnabled(present(modifyPath));
-
-    showEntryPlace();
-    component("labelAppVersionValue").setCaption(present(displayVersion) ? displayVersion : applicationVersion);
-    auto& publisherLabel = component("labelAppPublisherValue");
-    publisherLabel.setCaption(present(publisher) ? publisher : urlInfoAbout);
-    if (present(urlInfoAbout)) {
-        publisherLabel.setLinkLook(true);
-        publisherLabel.setHint(urlInfoAbout);
-        publisherLabel.setShowHint(true);
-        publisherLabel.onClick = [this](forms::Component& sender) { labelAppPublisherValueClick(&sender); };
-    } else {
-        publisherLabel.setLinkLook(false);
-        publisherLabel.setShowHint(false);
-        publisherLabel.onClick = nullptr;
-    }
-    // A size that is no number shows as it is stored; an icon index that is
-    // no number gives the picture of an entry without an icon.
-    std::string sizeText = estimatedSize;
-    if (kilobytesOf(estimatedSize)) sizeText = estimatedSizeText(estimatedSize);
-    component("labelAppSizeValue").setCaption(sizeText);
-    component("appIcon").showIcon([displayIcon](int width, int) {
-        try {
-            return iconFromDisplayIcon(displayIcon, width);
-        } catch (const AppError&) {
-            return iconFromDisplayIcon({}, width);
-        }
-    });
-}
-
-void TmainForm::showEntryPlace()
-{
-    // The key name, with where it lives when that is not the machine's
-    // 64-bit view; the hint gives the path of its place.
-    std::string caption = keyNameText(currentKey);
-    if (currentKey.place.root == EntryRoot::currentUser)
-        caption += " (" + language.messages.lookup("entryPlacePerUser") + ")";
-    else if (currentKey.place.wow32)
-        caption += " (" + language.messages.lookup("entryPlace32Bit") + ")";
-    auto& label = component("labelRegKeyValue");
-    label.setCaption(caption);
-    label.setHint(toUtf8(placePathText(currentKey.place)));
-}
-
-void TmainForm::labelAppPublisherValueClick(forms::Component*)
-{
-    if (rows_.selectedIndex() < 0 || currentKey.empty()) return;
-    const std::string url = paneValue(currentKey, "UrlInfoAbout");
-    if (const auto address = webAddressToOpen(url)) shellOpen(handle(), *address);
 }
 
 void TmainForm::menuHideHotfixesClick(forms::Component*)
@@ -661,46 +461,4 @@ void TmainForm::appListBoxContextPopup(forms::Component& sender)
     // The high word is set when the point lies below the last row.
     if (HIWORD(hit) != 0) return;
     selectRow(sender, LOWORD(hit));
-}
-
-void TmainForm::editFilterKeyPress(forms::Component& sender, wchar_t& key)
-{
-    if (key != VK_ESCAPE) return;
-    key = 0;
-    sender.setCaption("");
-}
-
-void TmainForm::editFilterKeyUp(forms::Component&, WORD)
-{
-    showAppList();
-}
-
-HICON iconFromDisplayIcon(const std::string& displayIcon, int size)
-{
-    const IconLocation location = parseDisplayIcon(displayIcon);
-    // A network path or a device is never looked at: no icon.
-    if (!isLocalFilePath(location.path)) return nullptr;
-    if (!fileExists(location.path)) return forms::loadIcon(L"NOICON", size, size);
-    const auto index = parseIntegerText(location.indexText);
-    if (!index) throw AppError(notAnIntegerMessage(location.indexText));
-    // Index -1 asks the shell for the number of icons in the file, which is
-    // no picture. Others are taken as the shell's icon extraction takes them
-    // (a negative one is a resource number), at the size asked for.
-    if (*index == -1) return nullptr;
-    HICON icon = nullptr;
-    const UINT found =
-        PrivateExtractIconsW(toWide(location.path).c_str(), *index, size, size, &icon, nullptr, 1, LR_DEFAULTCOLOR);
-    // 0: no icon there; all bits set: the file is no icon container at all.
-    if (found == 0 || found == UINT_MAX) return nullptr;
-    return icon;
-}
-
-std::string estimatedSizeText(const std::string& estimatedSize)
-{
-    const auto kilobytes = kilobytesOf(estimatedSize);
-    if (!kilobytes) throw AppError(notAnIntegerMessage(estimatedSize));
-    wchar_t thousand[8] = L",", decimal[8] = L".";
-    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, thousand, 8);
-    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal, 8);
-    return megabytesText(*kilobytes, toUtf8(thousand), toUtf8(decimal));
 }

@@ -115,6 +115,9 @@ private:
     void requireAddressableEntry() const;
     // The current entry's key name and place in the details pane.
     void showEntryPlace();
+    // One value of the current entry's pane; a value that cannot be read
+    // gives "", so that it leaves its own field empty and no other.
+    static std::string paneValue(const EntryId& entry, const char* valueName);
     void formCreate();
     void formDestroy();
     void appListBoxDrawItem(forms::Component& sender, int index, const RECT& rect, bool selected, HDC dc);
