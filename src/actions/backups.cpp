@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/settings.h"
+#include "base/files.h"
 #include "base/systemError.h"
 #include "base/winText.h"
 #include "forms/forms.h"
@@ -55,18 +56,6 @@ DWORD makeFolder(const std::wstring& folder)
     return isFolder(path) ? 0 : error;
 }
 
-bool writeAll(HANDLE file, const std::vector<std::uint8_t>& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
-        done += written;
-    }
-    return FlushFileBuffers(file) != 0;
-}
-
 // Writes a new file in one folder: its path, or the failure.
 std::optional<std::string> writeIn(const std::wstring& folder, const std::u16string& name,
                                    const std::vector<std::uint8_t>& bytes, std::vector<PathFailure>& failures)
@@ -89,7 +78,7 @@ std::optional<std::string> writeIn(const std::wstring& folder, const std::u16str
             failures.emplace_back(toUtf8(path), systemErrorMessage(error));
             return std::nullopt;
         }
-        const bool written = writeAll(file, bytes);
+        const bool written = writeAll(file, bytes.data(), bytes.size());
         const DWORD error = GetLastError();
         CloseHandle(file);
         if (written) return toUtf8(path);

@@ -6,6 +6,8 @@
 
 #include "actions/exportRules.h"
 #include "base/appError.h"
+#include "base/files.h"
+#include "base/systemError.h"
 #include "app/shell.h"
 #include "base/winText.h"
 
@@ -20,25 +22,12 @@ SaveDialogHook& saveDialogHook()
     return instance;
 }
 
-// The system's text for an error code, without the CR LF it ends with.
-std::string systemErrorText(DWORD code)
-{
-    wchar_t* buffer = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = length && buffer ? std::wstring(buffer, length) : std::wstring();
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
-    return toUtf8(text);
-}
-
 AppError cannotCreate(const std::string& fullPath, DWORD code)
 {
     std::string message = "Cannot create file \"";
     message.append(fullPath);
     message.append("\". ");
-    message.append(systemErrorText(code));
+    message.append(systemErrorMessage(code));
     return AppError(message);
 }
 
@@ -86,18 +75,6 @@ HANDLE createTemporaryFile(const std::wstring& folder, std::wstring& temporaryPa
     return INVALID_HANDLE_VALUE;
 }
 
-bool writeAll(HANDLE file, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
-        done += written;
-    }
-    return FlushFileBuffers(file) != 0;
-}
-
 } // namespace
 
 void writeExportFile(const std::string& path, const std::vector<std::string>& rows)
@@ -116,7 +93,7 @@ void writeExportFile(const std::string& path, const std::vector<std::string>& ro
     HANDLE file = createTemporaryFile(folder, temporaryPath);
     if (file == INVALID_HANDLE_VALUE) throw cannotCreate(targetText, GetLastError());
 
-    const bool written = writeAll(file, bytes);
+    const bool written = writeAll(file, bytes.data(), bytes.size());
     CloseHandle(file);
     if (!written) {
         DeleteFileW(temporaryPath.c_str());

@@ -1,7 +1,14 @@
 // Files and folders through the wide Win32 calls.
 #pragma once
 
+#include <windows.h>
+
+#include <cstddef>
 #include <string>
 
 // True when a file (not a folder) exists at the path.
 bool fileExists(const std::string& path);
+
+// Writes all the bytes to an open file, in pieces of at most 1 MB, and
+// flushes them to the disk; false on the first failure.
+bool writeAll(HANDLE file, const void* data, std::size_t size);

@@ -31,20 +31,6 @@ std::string ansiToUtf8(std::string_view ansi)
     return toUtf8(wide);
 }
 
-std::string systemErrorText(long status)
-{
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, static_cast<DWORD>(status), 0, reinterpret_cast<wchar_t*>(&buffer),
-                                        0, nullptr);
-    std::wstring text(buffer ? buffer : L"", buffer ? length : 0);
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-    if (text.empty()) return "error " + std::to_string(status);
-    return toUtf8(text);
-}
-
 WideArgument::WideArgument(std::string_view utf8)
 {
     short_[0] = L'\0';

@@ -10,9 +10,6 @@ std::string toUtf8(std::wstring_view wide);
 // Bytes in the system's ANSI code page (one byte, one character) to UTF-8.
 std::string ansiToUtf8(std::string_view ansi);
 
-// The system's description of an error status, in the user's language,
-// without its line end; the number when the system has no text for it.
-std::string systemErrorText(long status);
 
 // A UTF-8 text as a NUL-terminated wide string for one call, on the stack
 // when it is short: registry paths and value names are converted on every

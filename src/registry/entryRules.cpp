@@ -100,8 +100,6 @@ void appendUtf8(std::string& text, std::uint32_t codePoint)
 }
 
 constexpr std::wstring_view uninstallRootWide = L"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-constexpr std::wstring_view installerProductsRootWide =
-    L"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products";
 
 } // namespace
 
@@ -173,24 +171,6 @@ std::wstring entryKeyPath(std::wstring_view keyName)
     std::wstring path(uninstallRootWide);
     path += L'\\';
     path += keyName;
-    return path;
-}
-
-std::string productKeyPath(std::string_view packedCode)
-{
-    std::string path(installerProductsRoot);
-    path += '\\';
-    path += packedCode;
-    path += "\\InstallProperties";
-    return path;
-}
-
-std::wstring productKeyPath(std::wstring_view packedCode)
-{
-    std::wstring path(installerProductsRootWide);
-    path += L'\\';
-    path += packedCode;
-    path += L"\\InstallProperties";
     return path;
 }
 

@@ -12,8 +12,6 @@
 
 // Absolute paths below HKEY_LOCAL_MACHINE; the leading backslash marks them absolute.
 inline constexpr std::string_view uninstallRoot = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-inline constexpr std::string_view installerProductsRoot =
-    "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products";
 
 // The characters of text from the last to the first (a multi-byte UTF-8
 // character, or a UTF-16 surrogate pair, stays whole).
@@ -44,9 +42,6 @@ inline std::string keyNameText(const EntryId& entry)
 // "\...\Uninstall\<keyName>".
 std::string entryKeyPath(std::string_view keyName);
 std::wstring entryKeyPath(std::wstring_view keyName);
-// "\...\Products\<packed>\InstallProperties".
-std::string productKeyPath(std::string_view packedCode);
-std::wstring productKeyPath(std::wstring_view packedCode);
 
 // A REG_DWORD's four bytes as decimal text: a DWORD is unsigned.
 std::string integerText(std::uint32_t value);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/systemError.h"
 #include "base/winText.h"
 #include "registry/entryRules.h"
 #include "registry/registryAccessor.h"
@@ -39,7 +40,7 @@ EntryChangeError::EntryChangeError(Kind kind, long status)
     : AppError(kind == Kind::keyName ? "The entry's key name cannot be addressed"
                                      : (kind == Kind::write ? "The entry could not be changed: "
                                                             : "The entry could not be removed: ") +
-                                           systemErrorText(status)),
+                                           systemErrorMessage(static_cast<unsigned long>(status))),
       kind_(kind), status_(status)
 {
 }

@@ -7,6 +7,7 @@
 #include "base/appError.h"
 #include "base/iniFile.h"
 #include "base/profileText.h"
+#include "base/systemError.h"
 #include "app/programInfo.h"
 #include "base/files.h"
 #include "base/textRules.h"
@@ -228,14 +229,19 @@ void TmainForm::formDestroy()
 
 std::string TmainForm::entryErrorText(const EntryChangeError& error) const
 {
+    const char* text = nullptr;
     switch (error.kind()) {
     case EntryChangeError::Kind::write:
-        return replaceFirst("%REASON%", systemErrorText(error.status()), language.messages.lookup("entryChangeRefused"));
+        text = "entryChangeRefused";
+        break;
     case EntryChangeError::Kind::removal:
-        return replaceFirst("%REASON%", systemErrorText(error.status()), language.messages.lookup("entryRemoveRefused"));
+        text = "entryRemoveRefused";
+        break;
     default:
         return language.messages.lookup("entryKeyNameUnusable");
     }
+    const std::string reason = systemErrorMessage(static_cast<unsigned long>(error.status()));
+    return replaceFirst("%REASON%", reason, language.messages.lookup(text));
 }
 
 void TmainForm::requireAddressableEntry() const

@@ -66,17 +66,11 @@ TEST(KeyNameText, ShowsEveryUnitOfTheName)
     EXPECT_FALSE(isValidKeyName(std::wstring_view(L"")));
     EXPECT_FALSE(isValidKeyName(std::wstring_view(L"a\\b")));
     EXPECT_EQ(entryKeyPath(std::wstring_view(L"App")), L"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\App");
-    EXPECT_EQ(productKeyPath(std::wstring_view(L"D4C3")),
-              L"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\D4C3"
-              L"\\InstallProperties");
 }
 
 TEST(KeyPaths, AreAbsoluteBelowTheMachineKey)
 {
     EXPECT_EQ(entryKeyPath("App"), "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\App");
-    EXPECT_EQ(productKeyPath("D4C3"),
-              "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\D4C3"
-              "\\InstallProperties");
     EXPECT_FALSE(isValidKeyName(""));
     EXPECT_FALSE(isValidKeyName("a\\b"));
     EXPECT_FALSE(isValidKeyName("\\"));

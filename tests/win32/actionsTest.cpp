@@ -14,6 +14,7 @@
 #include "ui/dialogs/editKeyUnit.h"
 #include "ui/dialogs/fileNotFoundUnit.h"
 #include "actions/launcher.h"
+#include "base/systemError.h"
 #include "testFiles.h"
 #include "testMainWindow.h"
 #include "testPauses.h"
@@ -682,7 +683,7 @@ TEST_F(ActionsTest, RemovalAsksFirstAndSaysWhyWhenRefused)
     }
     EXPECT_TRUE(keyExists(entryPath(L"Stays")));
     EXPECT_NE(rowOf("Stays installed"), -1);
-    EXPECT_EQ(errors_, (std::vector<std::string>{"The entry could not be removed: " + systemErrorText(ERROR_ACCESS_DENIED)}));
+    EXPECT_EQ(errors_, (std::vector<std::string>{"The entry could not be removed: " + systemErrorMessage(ERROR_ACCESS_DENIED)}));
     // The entry stays current, and the dialog closed.
     EXPECT_EQ(form_->rows().selectedIndex(), rowOf("Stays installed"));
     EXPECT_EQ(form_->currentKey, EntryId{L"Stays"});
@@ -847,7 +848,7 @@ TEST_F(ActionsTest, RefusedEditsSayWhyAndKeepTheDialogOpen)
         }
         EXPECT_TRUE(stayedOpen) << c.command;
         EXPECT_EQ(errors_,
-                  (std::vector<std::string>{"The entry could not be changed: " + systemErrorText(ERROR_ACCESS_DENIED)}))
+                  (std::vector<std::string>{"The entry could not be changed: " + systemErrorMessage(ERROR_ACCESS_DENIED)}))
             << c.command;
         EXPECT_EQ(readString(entryPath(L"Stays"), c.value), c.before) << c.command;
     }
