@@ -10,7 +10,6 @@ std::string toUtf8(std::wstring_view wide);
 // Bytes in the system's ANSI code page (one byte, one character) to UTF-8.
 std::string ansiToUtf8(std::string_view ansi);
 
-
 // A UTF-8 text as a NUL-terminated wide string for one call, on the stack
 // when it is short: registry paths and value names are converted on every
 // read, and the refresh makes several per entry.

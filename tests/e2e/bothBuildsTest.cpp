@@ -21,20 +21,6 @@ using namespace testwait;
 
 namespace {
 
-struct Place {
-    const char* what;
-    HKEY root;
-    REGSAM view;
-    const wchar_t* uninstall;
-};
-const Place machine64{"HKLM, 64-bit view", HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY,
-                      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"};
-const Place machine32{"HKLM, 32-bit view", HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY,
-                      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"};
-const Place currentUser{"HKCU", HKEY_CURRENT_USER, KEY_WOW64_64KEY,
-                        L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"};
-const Place* const places[] = {&machine64, &machine32, &currentUser};
-
 // Each entry has a publisher of its own, so that the row it shows can be told
 // from the others of the same name.
 struct Seeded {
@@ -74,29 +60,14 @@ protected:
         program32_ = folder32 + L"varnolet.exe";
         ASSERT_TRUE(CopyFileW(built32.c_str(), program32_.c_str(), FALSE));
         DeleteFileW((folder32 + L"varnolet.settings").c_str());
-        emptyPlaces();
-    }
-    void TearDown() override
-    {
-        ProgramTest::TearDown();
-        // The other tests of this prefix look at one place only.
-        if (registryIsThrowaway()) emptyPlaces();
-    }
-
-    static void emptyPlaces()
-    {
-        for (const Place* place : places) regtree::deleteTree(place->root, place->uninstall, place->view);
     }
 
     static void seed(const Seeded& entry)
     {
-        const std::wstring key = std::wstring(entry.place.uninstall) + L"\\" + entry.keyName;
-        auto text = [&](const wchar_t* name, const std::wstring& value) {
-            regtree::setValue(entry.place.root, key, name, REG_SZ, regtree::utf16(value), entry.place.view);
-        };
-        text(L"DisplayName", entry.displayName);
-        text(L"Publisher", entry.publisher);
-        text(L"UninstallString", std::wstring(L"C:\\") + entry.keyName + L"\\uninstall.exe");
+        addEntryAt(entry.place, entry.keyName, entry.displayName,
+                   std::wstring(L"C:\\") + entry.keyName + L"\\uninstall.exe");
+        regtree::setValue(entry.place.root, entry.place.entryPath(entry.keyName), L"Publisher", REG_SZ,
+                          regtree::utf16(entry.publisher), entry.place.view);
     }
 
     // Whether a 32-bit program starts here: the prefix's own 32-bit command

@@ -8,6 +8,7 @@
 
 #include "registry/registryAccessor.h"
 #include "testMainWindow.h"
+#include "testRegTree.h"
 #include "testWait.h"
 
 using namespace testmain;
@@ -53,11 +54,8 @@ TEST_F(MainWindowTest, ThePaneNamesThePlaceOfTheSelectedEntry)
         {&currentUser, "Twin (per user)", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", L"1.0u"});
     for (const Case& c : cases) {
         addEntryAt(*c.place, L"Twin", L"Twin App", L"twin.exe");
-        HKEY key = createKeyAt(*c.place, c.place->entryPath(L"Twin"));
-        const std::wstring version = c.version;
-        RegSetValueExW(key, L"DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(version.c_str()),
-                       static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
+        regtree::setValue(c.place->root, c.place->entryPath(L"Twin"), L"DisplayVersion", REG_SZ,
+                          regtree::utf16(c.version), c.place->view);
     }
     form_->generateAppList();
     const int first = rowOf("Twin App");
