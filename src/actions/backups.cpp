@@ -10,6 +10,7 @@
 #include "base/systemError.h"
 #include "base/winText.h"
 #include "forms/forms.h"
+#include "registry/entryStore.h"
 
 namespace {
 
@@ -88,6 +89,11 @@ std::optional<std::string> writeIn(const std::wstring& folder, const std::u16str
     }
 }
 
+std::u16string u16Of(const std::wstring& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
 bool sameName(std::u16string_view a, std::wstring_view b)
 {
     const std::wstring wideA(a.begin(), a.end());
@@ -133,6 +139,33 @@ std::string writeBackupFile(const BackupFolders& folders, std::u16string_view ac
     throw BackupError(std::move(failures));
 }
 
+EntryState readChangeState(const ChangeTarget& target)
+{
+    auto tree = readKeyTree(target.entry);
+    if (!tree) return std::nullopt;
+    if (target.productKey) {
+        // Only the display name of the product key changes, and only that is kept.
+        if (auto name = readKeyValue(*target.productKey, L"DisplayName")) {
+            const std::wstring path = regFilePathOf(*target.productKey);
+            RegFileKey product;
+            product.path.assign(path.begin(), path.end());
+            product.values.push_back(std::move(*name));
+            tree->keys.push_back(std::move(product));
+        }
+    }
+    return tree;
+}
+
+ChangeTarget changeTargetOf(const EntryId& entry)
+{
+    ChangeTarget target;
+    target.keyName = entry.keyName;
+    target.entry = entryLocation(entry);
+    const RegLocation name = displayNameLocation(entry);
+    if (name.root != target.entry.root || name.subKey != target.entry.subKey) target.productKey = name;
+    return target;
+}
+
 std::optional<UndoStep> backUpBeforeChange(const BackupFolders& folders, std::u16string_view action,
                                            const ChangeTarget& target)
 {
@@ -141,20 +174,13 @@ std::optional<UndoStep> backUpBeforeChange(const BackupFolders& folders, std::u1
     step.entry = target.entry;
     step.productKey = target.productKey;
     try {
-        auto tree = readKeyTree(target.entry);
-        if (!tree) return std::nullopt;
-        step.before = std::move(*tree);
+        auto state = readChangeState(target);
+        if (!state) return std::nullopt;
+        step.before = std::move(*state);
         bool valueFound = false;
         if (target.productKey) {
-            // Only the display name of the product key changes, and only that is kept.
-            if (auto name = readKeyValue(*target.productKey, L"DisplayName")) {
-                const std::wstring path = regFilePathOf(*target.productKey);
-                RegFileKey product;
-                product.path.assign(path.begin(), path.end());
-                product.values.push_back(std::move(*name));
-                step.before.keys.push_back(std::move(product));
-                valueFound = true;
-            }
+            valueFound = step.before.keys.size() > 1 && !step.before.keys.back().values.empty() &&
+                         step.before.keys.back().path == u16Of(regFilePathOf(*target.productKey));
         } else if (!target.valueName.empty()) {
             const auto& values = step.before.keys.front().values;
             valueFound = std::any_of(values.begin(), values.end(),

@@ -15,6 +15,7 @@
 
 #include "actions/backupMessages.h"
 #include "registry/backup.h"
+#include "registry/entryState.h"
 
 // Where backup files go: the first folder that takes the file. Paths end
 // with a backslash.
@@ -69,7 +70,21 @@ struct UndoStep {
     // product key, that key's display name.
     RegFileContent before;
     std::string backupFile;
+    // What the change left, read right after it (nothing: no entry), so
+    // that undoing it can tell whether anything touched the entry since.
+    // Unknown when it could not be read.
+    bool leftKnown = false;
+    EntryState left;
 };
+
+// What the target holds now, as its backup keeps it: the entry's tree and,
+// when the target names a product key that holds a display name, that key
+// with only that value, last. Nothing when the entry does not exist.
+// Raises RegistryError when the entry cannot be read.
+EntryState readChangeState(const ChangeTarget& target);
+// The same for an entry in its place, with its product key's display name
+// when the entry keeps its name there.
+ChangeTarget changeTargetOf(const EntryId& entry);
 
 // The backup before a change: the entry's whole key (and the product key's
 // display name, when the target names that key and the name is there) to a

@@ -55,6 +55,13 @@ void MessageTable::reset()
         {"statusWaitUninstall", "Waiting for %NAME% to be uninstalled... (Esc to stop waiting)"},
         {"statusWaitModify", "Waiting for %NAME% to be modified... (Esc to stop waiting)"},
         {"launchFailed", "Cannot start %PROGRAM%: %ERROR%"},
+        {"entryChangedMeanwhile", "The entry \"%NAME%\" has changed since it was shown (%CHANGE%): nothing was done."},
+        {"entryStateRemoved", "it was removed"},
+        {"entryStateCreated", "it was created again"},
+        {"undoChangedQuestion", "The entry \"%NAME%\" has changed since this program changed it (%CHANGE%). Undo all the same, putting back what the backup holds? What the entry holds now is backed up first."},
+        {"undoEntryGone", "The entry \"%NAME%\" was removed after this program changed it: undoing the change would bring it back, so nothing was done. The backup stays in \"%FILE%\"."},
+        {"noModifyHint", "This entry asks not to be modified (NoModify)."},
+        {"noRemoveQuestion", "The entry \"%NAME%\" asks not to be removed (NoRemove). Run its uninstall command all the same?"},
         // Where an entry lives, beside its key name in the details pane.
         {"entryPlace32Bit", "32-bit"},
         {"entryPlacePerUser", "per user"},
@@ -101,19 +108,19 @@ std::string waitStatusText(const MessageTable& messages, bool modifying, std::st
     return replaceFirst("%NAME%", entryName, messages.lookup(modifying ? "statusWaitModify" : "statusWaitUninstall"));
 }
 
-std::string launchFailedText(const MessageTable& messages, std::string_view program, std::string_view reason)
+std::string fillPlaceholders(std::string_view pattern,
+                             std::initializer_list<std::pair<std::string_view, std::string_view>> values)
 {
-    // Both placeholders are found in the message itself, so that a program
-    // name holding "%ERROR%" is not taken for one.
-    const std::string pattern = messages.lookup("launchFailed");
+    // Every placeholder is found in the pattern itself, so that a value
+    // holding another placeholder's name is not taken for one.
     struct Place {
         size_t at;
         std::string_view placeholder, value;
     };
     std::vector<Place> places;
-    for (const auto& [placeholder, value] : {std::pair<std::string_view, std::string_view>{"%PROGRAM%", program},
-                                             {"%ERROR%", reason}})
-        if (const auto at = pattern.find(placeholder); at != std::string::npos) places.push_back({at, placeholder, value});
+    for (const auto& [placeholder, value] : values)
+        if (const auto at = pattern.find(placeholder); at != std::string_view::npos)
+            places.push_back({at, placeholder, value});
     std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.at < b.at; });
     std::string text;
     size_t from = 0;
@@ -125,4 +132,9 @@ std::string launchFailedText(const MessageTable& messages, std::string_view prog
     }
     text.append(pattern, from);
     return text;
+}
+
+std::string launchFailedText(const MessageTable& messages, std::string_view program, std::string_view reason)
+{
+    return fillPlaceholders(messages.lookup("launchFailed"), {{"%PROGRAM%", program}, {"%ERROR%", reason}});
 }

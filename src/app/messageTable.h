@@ -4,6 +4,7 @@
 // file's "messages".
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,11 @@ std::string appListStatusText(const MessageTable& messages, int rowCount, bool h
 // The status bar text while the program waits for a launched command's
 // entry to go: the entry's name in the uninstall or the modify wording.
 std::string waitStatusText(const MessageTable& messages, bool modifying, std::string_view entryName);
+
+// The pattern with each placeholder that it holds replaced by its value,
+// in one pass: a value is never searched for placeholders itself.
+std::string fillPlaceholders(std::string_view pattern,
+                             std::initializer_list<std::pair<std::string_view, std::string_view>> values);
 
 // What the error box says when a command could not be started: the program
 // and the system's reason.

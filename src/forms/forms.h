@@ -356,9 +356,11 @@ public:
     // The program's keyboard handling for one message; true when consumed.
     bool translate(MSG& message);
 
-    // Calls the handler on this thread, from the message loop, each time the
-    // kernel object is signalled (an auto-reset event, say). The handle stays
-    // the caller's; unwatch it before closing it.
+    // Calls the handler on this thread each time the kernel object is
+    // signalled (an auto-reset event, say), from whatever message loop runs
+    // then: the program's, a modal form's, a menu's or a system dialog's.
+    // A pool thread waits on it and posts a message to a window of this
+    // thread. The handle stays the caller's; unwatch it before closing it.
     void watch(HANDLE handle, std::function<void()> onSignalled);
     void unwatch(HANDLE handle);
 
@@ -375,9 +377,20 @@ private:
     Form* mainForm_ = nullptr;
     std::vector<Form*> forms_;
     bool terminated_ = false;
-    std::vector<std::pair<HANDLE, std::function<void()>>> watched_;
-    // Runs the handlers of the watched handles that are signalled now.
-    void serveWatched();
+    struct Watched {
+        HANDLE handle;
+        std::function<void()> handler;
+        UINT_PTR id;
+        HANDLE wait = nullptr; // the pool's wait, while one is registered
+    };
+    std::vector<Watched> watched_;
+    UINT_PTR nextWatchId_ = 1;
+    HWND watchWindow_ = nullptr;
+    // The pool waits once more for the watched handle.
+    void waitFor(Watched& watched);
+    // A watched handle was signalled: its handler runs, then the next wait.
+    void signalled(UINT_PTR id);
+    static LRESULT CALLBACK watchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
 
 // Tahoma at that size in points for that DPI; made once, kept for the

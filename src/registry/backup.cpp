@@ -5,6 +5,7 @@
 #include "base/systemError.h"
 #include "base/winText.h"
 #include "registry/entryRules.h"
+#include "registry/registryAccessor.h"
 
 namespace {
 
@@ -88,6 +89,9 @@ void readInto(HKEY key, const std::u16string& path, REGSAM view, RegFileContent&
 
     for (const auto& subName : subKeys) {
         const std::u16string subPath = childPath(path, u16Of(subName));
+        // The system's calls would take a name with a NUL up to it, and so
+        // another key (the key itself, for a leading NUL).
+        if (subName.find(L'\0') != std::wstring::npos) fail(subPath, ERROR_INVALID_NAME);
         HKEY sub;
         const LONG status = RegOpenKeyExW(key, subName.c_str(), 0, KEY_READ | view, &sub);
         if (status == ERROR_FILE_NOT_FOUND) continue; // deleted since it was listed
@@ -102,39 +106,60 @@ void readInto(HKEY key, const std::u16string& path, REGSAM view, RegFileContent&
     }
 }
 
-// Deletes parent\name and all below it: subkeys first.
-void deleteBelow(HKEY parent, const std::wstring& name, REGSAM view, const std::u16string& path)
+// A key path that the system's calls take whole: no NUL (they end a path
+// there) and no empty segment (a path "...\Uninstall\" is the Uninstall key).
+bool isWholeKeyPath(std::wstring_view subKey)
 {
-    HKEY key;
-    LONG status = RegOpenKeyExW(parent, name.c_str(), 0, KEY_READ | DELETE | view, &key);
-    if (status == ERROR_FILE_NOT_FOUND) return;
-    if (status != ERROR_SUCCESS) fail(path, status);
-    std::vector<std::wstring> subKeys;
-    wchar_t subName[256];
-    for (DWORD index = 0;; ++index) {
-        DWORD length = 256;
-        status = RegEnumKeyExW(key, index, subName, &length, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_NO_MORE_ITEMS) break;
-        if (status != ERROR_SUCCESS) {
-            RegCloseKey(key);
-            fail(path, status);
-        }
-        subKeys.emplace_back(subName, length);
+    if (subKey.empty() || subKey.find(L'\0') != std::wstring_view::npos) return false;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = subKey.find(L'\\', start);
+        if (end == start || start == subKey.size()) return false;
+        if (end == std::wstring_view::npos) return true;
+        start = end + 1;
     }
-    try {
-        for (const auto& sub : subKeys) deleteBelow(key, sub, view, childPath(path, u16Of(sub)));
-    } catch (...) {
-        RegCloseKey(key);
-        throw;
+}
+
+bool sameKeyName(std::wstring_view a, std::wstring_view b)
+{
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// True for a key that holds the uninstall entries of a place, and for every
+// key above one: a tree is never written onto nor deleted from those.
+bool holdsUninstallEntries(const RegLocation& location)
+{
+    std::vector<RegLocation> held;
+    for (const auto& place : entryPlaces()) held.push_back(uninstallLocation(place));
+    // The 32-bit view's key as the 64-bit view names it.
+    held.push_back(RegLocation{HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+                               KEY_WOW64_64KEY});
+    for (const auto& uninstall : held) {
+        if (uninstall.root != location.root) continue;
+        const std::wstring_view path = uninstall.subKey;
+        const std::wstring_view subKey = location.subKey;
+        if (subKey.size() > path.size()) continue;
+        if (subKey.size() < path.size() && path[subKey.size()] != L'\\') continue;
+        if (sameKeyName(path.substr(0, subKey.size()), subKey)) return true;
     }
-    RegCloseKey(key);
-    status = RegDeleteKeyExW(parent, name.c_str(), view, 0);
-    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) fail(path, status);
+    return false;
+}
+
+// Every write or deletion of a key tree goes through here first: a path that
+// the system would cut short, or that reaches a key holding the entries,
+// raises before anything is opened.
+void requireTreePath(const RegLocation& location)
+{
+    if (!isWholeKeyPath(location.subKey) || holdsUninstallEntries(location))
+        fail(u16Of(regFilePathOf(location)), ERROR_INVALID_NAME);
 }
 
 void writeKey(const RegLocation& location, const std::vector<RegFileValue>& values, bool create)
 {
     const std::u16string path = u16Of(regFilePathOf(location));
+    requireTreePath(location);
+    for (const auto& value : values)
+        if (value.name.find(u'\0') != std::u16string::npos) fail(path, ERROR_INVALID_NAME);
     HKEY key;
     const REGSAM rights = KEY_SET_VALUE | effectiveView(location.view);
     const LONG opened = create ? RegCreateKeyExW(location.root, location.subKey.c_str(), 0, nullptr,
@@ -211,23 +236,16 @@ std::optional<RegFileValue> readKeyValue(const RegLocation& location, std::wstri
 
 void deleteKeyTree(const RegLocation& location)
 {
-    const auto slash = location.subKey.find_last_of(L'\\');
+    requireTreePath(location);
     // Never a root key, nor a key directly below one.
-    if (slash == std::wstring::npos || slash == 0 || slash + 1 == location.subKey.size())
-        fail(u16Of(regFilePathOf(location)), ERROR_INVALID_PARAMETER);
-    const REGSAM view = effectiveView(location.view);
-    HKEY parent;
-    const std::wstring parentPath = location.subKey.substr(0, slash);
-    const LONG status = RegOpenKeyExW(location.root, parentPath.c_str(), 0, KEY_READ | view, &parent);
-    if (status == ERROR_FILE_NOT_FOUND) return;
-    if (status != ERROR_SUCCESS) fail(u16Of(regFilePathOf(location)), status);
-    try {
-        deleteBelow(parent, location.subKey.substr(slash + 1), view, u16Of(regFilePathOf(location)));
-    } catch (...) {
-        RegCloseKey(parent);
-        throw;
-    }
-    RegCloseKey(parent);
+    if (location.subKey.find(L'\\') == std::wstring::npos) fail(u16Of(regFilePathOf(location)), ERROR_INVALID_NAME);
+    // Every key of the tree is checked before any is deleted: a refusal
+    // anywhere leaves all of it.
+    RegistryAccessor registry(location.root, effectiveView(location.view));
+    LONG status = ERROR_SUCCESS;
+    if (registry.deleteKey(std::wstring_view(L"\\" + location.subKey), &status) || status == ERROR_FILE_NOT_FOUND)
+        return;
+    fail(u16Of(regFilePathOf(location)), status);
 }
 
 bool keyExistsAt(const RegLocation& location)
@@ -253,19 +271,55 @@ std::optional<RegLocation> productLocationOf(const RestorePlan& plan)
                        static_cast<REGSAM>(plan.productWow32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY)};
 }
 
-void applyRestore(const RestorePlan& plan)
+namespace {
+
+// Writes the keys of a plan below the entry's location, the entry's own key
+// first, so that it exists even when the plan lists a subkey before it.
+void writePlannedKeys(const RegLocation& entry, const std::vector<RestorePlan::Key>& keys)
 {
-    const RegLocation entry = entryLocationOf(plan);
-    deleteKeyTree(entry);
-    // The entry's own key first, so that it exists even when the file
-    // lists a subkey before it.
-    RegLocation key = entry;
-    for (const auto& planned : plan.keys)
+    for (const auto& planned : keys)
         if (planned.subPath.empty()) writeKey(entry, planned.values, true);
-    for (const auto& planned : plan.keys) {
+    RegLocation key = entry;
+    for (const auto& planned : keys) {
         if (planned.subPath.empty()) continue;
         key.subKey = entry.subKey + L'\\' + wideOf(planned.subPath);
         writeKey(key, planned.values, true);
+    }
+}
+
+} // namespace
+
+void applyRestore(const RestorePlan& plan)
+{
+    const RegLocation entry = entryLocationOf(plan);
+    // One key name below the Uninstall key, whatever made the plan.
+    const std::u16string& name = plan.entryName;
+    if (name.empty() || name.find_first_of(std::u16string_view(u"\\\0", 2)) != std::u16string::npos || name == u"." ||
+        name == u"..")
+        fail(u16Of(regFilePathOf(entry)), ERROR_INVALID_NAME);
+    for (const auto& planned : plan.keys) {
+        RegLocation key = entry;
+        if (!planned.subPath.empty()) key.subKey += L'\\' + wideOf(planned.subPath);
+        requireTreePath(key);
+        for (const auto& value : planned.values)
+            if (value.name.find(u'\0') != std::u16string::npos) fail(u16Of(regFilePathOf(key)), ERROR_INVALID_NAME);
+    }
+    // What the entry holds now comes back when the writing fails half way.
+    const std::optional<RegFileContent> before = readKeyTree(entry);
+    deleteKeyTree(entry);
+    try {
+        writePlannedKeys(entry, plan.keys);
+    } catch (const RegistryError&) {
+        try {
+            deleteKeyTree(entry);
+            if (before) {
+                const RestorePlan previous = planRestore(*before);
+                if (previous.error == RegFileError::none) writePlannedKeys(entry, previous.keys);
+            }
+        } catch (const RegistryError&) {
+            // The first failure is the one to tell; the backup keeps the rest.
+        }
+        throw;
     }
     if (const auto product = productLocationOf(plan)) {
         RegFileValue value = *plan.productDisplayName;

@@ -24,6 +24,7 @@ struct RegFileValue {
     std::uint32_t type = regtype::none;
     // The value's bytes exactly as the registry holds them.
     std::vector<std::uint8_t> data;
+    bool operator==(const RegFileValue&) const = default;
 };
 
 struct RegFileKey {
@@ -33,11 +34,13 @@ struct RegFileKey {
     // The file's line of the "[...]" that opens the key (1 for the first
     // line); 0 for a key that was not read from a file.
     std::size_t line = 0;
+    bool operator==(const RegFileKey&) const = default;
 };
 
 struct RegFileContent {
     // In file order: a key before its subkeys.
     std::vector<RegFileKey> keys;
+    bool operator==(const RegFileContent&) const = default;
 };
 
 // Lines are at most 80 columns where the format lets us choose: a list of

@@ -36,15 +36,19 @@ std::string TmainForm::paneValue(const EntryId& entry, const char* valueName)
 void TmainForm::clearCurrentEntry()
 {
     currentKey = {};
+    paneValues_.clear();
     paneEmpty_ = true;
     initializeItems();
     for (const char* name : {"buttonModify", "menuModify", "menuUninstallQuiet", "menuEditUninstall",
                              "menuEditUninstallQuiet"})
         component(name).setEnabled(false);
+    component("buttonModify").setHint({});
+    component("buttonModify").setShowHint(false);
 }
 
 void TmainForm::initializeItems()
 {
+    paneValues_.clear();
     for (const char* name : {"labelRegKeyValue", "labelAppVersionValue", "labelAppPublisherValue", "labelAppSizeValue"})
         component(name).setCaption("");
     component("labelRegKeyValue").setHint(toUtf8(placePathText(EntryPlace{})));
@@ -63,35 +67,54 @@ void TmainForm::appListBoxClick(forms::Component*)
     }
     currentKey = keyList[static_cast<size_t>(row)];
     paneEmpty_ = false;
-    const std::string applicationVersion = paneValue(currentKey, "ApplicationVersion");
-    const std::string displayIcon = paneValue(currentKey, "DisplayIcon");
-    const std::string displayVersion = paneValue(currentKey, "DisplayVersion");
-    const std::string estimatedSize = paneValue(currentKey, "EstimatedSize");
-    const std::string modifyPath = paneValue(currentKey, "ModifyPath");
-    const std::string publisher = paneValue(currentKey, "Publisher");
-    const std::string quietUninstall = paneValue(currentKey, "QuietUninstallString");
-    const std::string uninstall = paneValue(currentKey, "UninstallString");
-    const std::string urlInfoAbout = paneValue(currentKey, "UrlInfoAbout");
+    showPane(true);
+}
+
+void TmainForm::showPane(bool force)
+{
+    if (currentKey.empty()) return;
+    enum { applicationVersion, displayIcon, displayVersion, estimatedSize, modifyPath, publisher, quietUninstall,
+           uninstall, urlInfoAbout, noModify, valueCount };
+    static const char* const names[valueCount] = {"ApplicationVersion", "DisplayIcon", "DisplayVersion",
+                                                   "EstimatedSize", "ModifyPath", "Publisher",
+                                                   "QuietUninstallString", "UninstallString", "UrlInfoAbout",
+                                                   "NoModify"};
+    std::vector<std::string> values;
+    for (const char* name : names) values.push_back(paneValue(currentKey, name));
+    // Read again after a refresh: the controls change only with the entry.
+    if (!force && values == paneValues_) return;
+    paneValues_ = values;
 
     for (const char* name : {"buttonUninstall", "buttonRename", "buttonRemove", "menuRename", "menuRemove"})
         component(name).setEnabled(true);
-    const bool hasUninstall = present(uninstall);
+    const bool hasUninstall = present(values[uninstall]);
     component("menuUninstall").setShortcut(hasUninstall ? "Del" : "");
     component("menuUninstallQuiet").setShortcut(hasUninstall ? "" : "Del");
     component("menuUninstall").setEnabled(hasUninstall);
     component("menuEditUninstall").setEnabled(hasUninstall);
-    component("menuUninstallQuiet").setEnabled(present(quietUninstall));
-    component("menuEditUninstallQuiet").setEnabled(present(quietUninstall));
-    component("buttonModify").setEnabled(present(modifyPath));
-    component("menuModify").setEnabled(present(modifyPath));
+    component("menuUninstallQuiet").setEnabled(present(values[quietUninstall]));
+    component("menuEditUninstallQuiet").setEnabled(present(values[quietUninstall]));
+    // An entry marked NoModify offers no Modify: its ModifyPath may well
+    // remove the product (a Windows Installer package made without a
+    // maintenance mode writes its uninstall command there).
+    const auto noModifyNumber = parseIntegerText(values[noModify]);
+    const bool modifyRefused = noModifyNumber && *noModifyNumber != 0;
+    const bool canModify = present(values[modifyPath]) && !modifyRefused;
+    auto& modify = component("buttonModify");
+    modify.setEnabled(canModify);
+    modify.setHint(modifyRefused ? language.messages.lookup("noModifyHint") : std::string());
+    modify.setShowHint(modifyRefused);
+    component("menuModify").setEnabled(canModify);
 
     showEntryPlace();
-    component("labelAppVersionValue").setCaption(present(displayVersion) ? displayVersion : applicationVersion);
+    component("labelAppVersionValue")
+        .setCaption(present(values[displayVersion]) ? values[displayVersion] : values[applicationVersion]);
     auto& publisherLabel = component("labelAppPublisherValue");
-    publisherLabel.setCaption(present(publisher) ? publisher : urlInfoAbout);
-    if (present(urlInfoAbout)) {
+    const std::string& url = values[urlInfoAbout];
+    publisherLabel.setCaption(present(values[publisher]) ? values[publisher] : url);
+    if (present(url)) {
         publisherLabel.setLinkLook(true);
-        publisherLabel.setHint(urlInfoAbout);
+        publisherLabel.setHint(url);
         publisherLabel.setShowHint(true);
         publisherLabel.onClick = [this](forms::Component& sender) { labelAppPublisherValueClick(&sender); };
     } else {
@@ -101,12 +124,12 @@ void TmainForm::appListBoxClick(forms::Component*)
     }
     // A size that is no number shows as it is stored; an icon index that is
     // no number gives the picture of an entry without an icon.
-    std::string sizeText = estimatedSize;
-    if (kilobytesOf(estimatedSize)) sizeText = estimatedSizeText(estimatedSize);
+    std::string sizeText = values[estimatedSize];
+    if (kilobytesOf(sizeText)) sizeText = estimatedSizeText(sizeText);
     component("labelAppSizeValue").setCaption(sizeText);
-    component("appIcon").showIcon([displayIcon](int width, int) {
+    component("appIcon").showIcon([displayIconText = values[displayIcon]](int width, int) {
         try {
-            return iconFromDisplayIcon(displayIcon, width);
+            return iconFromDisplayIcon(displayIconText, width);
         } catch (const AppError&) {
             return iconFromDisplayIcon({}, width);
         }

@@ -15,6 +15,8 @@ void TmainForm::generateAppList(forms::Component*)
     snapshot_ = readAppSnapshot();
     sortSnapshot(snapshot_);
     showAppList();
+    // The entry still shown may have changed meanwhile: the pane follows it.
+    if (!currentKey.empty()) showPane(false);
 }
 
 void TmainForm::showAppList()

@@ -265,7 +265,7 @@ void TmainForm::uninstallClick(forms::Component* sender)
     requireAddressableEntry();
     const std::string& name = sender ? sender->name() : std::string();
     if (name == "menuUninstallQuiet" || (name == "buttonUninstall" && uninstall.empty())) {
-        if (confirmQuietForm) confirmQuietForm->showModal();
+        confirm(confirmQuietForm, currentKey);
     } else {
         appUninstall(sender, "UninstallString");
     }
@@ -277,19 +277,50 @@ void TmainForm::modifyClick(forms::Component* sender)
     appUninstall(sender, "ModifyPath");
 }
 
+namespace {
+
+// A flag value such as NoModify or NoRemove: set when it reads as a number
+// other than 0.
+bool flagSet(const std::string& text)
+{
+    const auto number = parseIntegerText(text);
+    return number && *number != 0;
+}
+
+} // namespace
+
+bool TmainForm::entryFlag(const EntryId& entry, const char* valueName)
+{
+    return flagSet(paneValue(entry, valueName));
+}
+
 void TmainForm::appUninstall(forms::Component*, const std::string& valueName)
 {
     if (waitRunning_) return; // one launch at a time
+    // A confirmation's yes acts on the entry it asked about; a direct
+    // command on the current entry.
+    const ShownEntry target = asked ? *asked : shownEntry(currentKey);
     waitingForUninstall = true;
-    bool keyPresent = testKey(currentKey);
-    if (rows_.selectedIndex() < 0) return;
-    std::string commandLine = getKeyValue(currentKey, valueName);
-    if (isExpandableValue(currentKey, valueName)) commandLine = expandEnvironment(commandLine);
+    bool keyPresent = testKey(target.id);
+    if (rows_.selectedIndex() < 0 && !asked) return;
+    if (target.id.empty()) return;
+    const bool modifying = valueName == "ModifyPath";
+    if (modifying && entryFlag(target.id, "NoModify")) return; // the entry asks not to be modified
+    if (asked && !stillAsShown(target)) return;
+    if (!modifying && entryFlag(target.id, "NoRemove")) {
+        const ShownEntry seen = shownEntry(target.id);
+        if (!askYesNo(handle(), fillPlaceholders(language.messages.lookup("noRemoveQuestion"),
+                                                 {{"%NAME%", entryNameText(target.id)}})))
+            return;
+        if (!stillAsShown(seen)) return;
+    }
+    std::string commandLine = getKeyValue(target.id, valueName);
+    if (isExpandableValue(target.id, valueName)) commandLine = expandEnvironment(commandLine);
     const LaunchResult launched = launchCommandLine(commandLine);
     switch (launched.next) {
     case AfterLaunch::wait: break;
     case AfterLaunch::offerRemoval:
-        if (fileNotFoundForm) fileNotFoundForm->showModal();
+        confirm(fileNotFoundForm, target.id);
         return;
     case AfterLaunch::showError:
         forms::showError(launchFailedText(language.messages, launched.program,
@@ -298,7 +329,7 @@ void TmainForm::appUninstall(forms::Component*, const std::string& valueName)
     case AfterLaunch::nothing: // the user declined to let it run
     case AfterLaunch::startThroughShell: return;
     }
-    if (!waitForEntryToGo(keyPresent, valueName == "ModifyPath")) {
+    if (!waitForEntryToGo(target.id, keyPresent, modifying)) {
         rows_.setSelectedIndex(-1);
         initializeItems();
         generateAppList();
@@ -306,9 +337,10 @@ void TmainForm::appUninstall(forms::Component*, const std::string& valueName)
 }
 
 // The launched program itself is not watched: its entry's key going away is
-// the sign that it is done. The windows stay live meanwhile, and the status
-// bar says what the program waits for. Answers whether the key is still there.
-bool TmainForm::waitForEntryToGo(bool keyPresent, bool modifying)
+// the sign that it is done. The entry watched is the one launched, whatever
+// is selected meanwhile. The windows stay live, the list too, and the status
+// bar names that entry. Answers whether the key is still there.
+bool TmainForm::waitForEntryToGo(const EntryId& launched, bool keyPresent, bool modifying)
 {
     struct WaitScope {
         TmainForm& form;
@@ -319,18 +351,10 @@ bool TmainForm::waitForEntryToGo(bool keyPresent, bool modifying)
             if (forms::Component* status = form.findComponent("statusBar")) status->setCaption(form.listStatus_);
         }
     } scope(*this);
-    auto& status = component("statusBar");
-    std::optional<EntryId> watched;
+    component("statusBar").setCaption(waitStatusText(language.messages, modifying, entryNameText(launched)));
     while (waitingForUninstall && keyPresent) {
-        // The entry watched is the current one, which a new selection changes.
-        if (watched != currentKey) {
-            watched = currentKey;
-            std::string name = paneValue(currentKey, "DisplayName");
-            if (name.empty()) name = keyNameText(currentKey);
-            status.setCaption(waitStatusText(language.messages, modifying, name));
-        }
         Sleep(125);
-        keyPresent = testKey(currentKey);
+        keyPresent = testKey(launched);
         processWaitMessages();
     }
     return keyPresent;
@@ -377,9 +401,14 @@ void TmainForm::processWaitMessages()
 
 void TmainForm::appRemoveKey(forms::Component*)
 {
+    // A confirmation's yes removes the entry it asked about, and only while
+    // that entry still holds what it held when asked.
+    const ShownEntry target = asked ? *asked : shownEntry(currentKey);
+    if (target.id.empty()) return;
+    if (!stillAsShown(target)) return;
     std::optional<UndoStep> backup;
     try {
-        backup = backUpBeforeChange("remove", currentKey);
+        backup = backUpBeforeChange("remove", target.id);
     } catch (const AppError& error) {
         forms::showError(error.what()); // nothing removed without a backup
         return;
@@ -387,7 +416,7 @@ void TmainForm::appRemoveKey(forms::Component*)
     // Told here rather than raised: the dialog whose Yes removes the entry
     // closes all the same, and the entry stays current and listed.
     try {
-        removeKey(currentKey);
+        removeKey(target.id);
     } catch (const EntryChangeError& error) {
         forms::showError(entryErrorText(error));
         return;
@@ -432,7 +461,7 @@ void TmainForm::removeClick(forms::Component*)
 {
     if (rows_.selectedIndex() < 0) return;
     requireAddressableEntry();
-    if (confirmRemoveForm) confirmRemoveForm->showModal();
+    confirm(confirmRemoveForm, currentKey);
 }
 
 void TmainForm::appListBoxDrawItem(forms::Component&, int index, const RECT& rect, bool selected, HDC dc)

@@ -78,6 +78,22 @@ public:
                                                const std::string& valueName = {});
     // Keeps a made change for undo.
     void recordChange(std::optional<UndoStep> step);
+    // An entry as the user was shown it: a confirmed change checks, at the
+    // user's yes, that the entry still holds what it held then.
+    struct ShownEntry {
+        EntryId id;
+        bool known = false; // false when it could not be read
+        EntryState state;
+    };
+    ShownEntry shownEntry(const EntryId& entry) const;
+    // True when the entry still holds what it held when shown; otherwise
+    // says what changed and answers false: nothing may be done then.
+    bool stillAsShown(const ShownEntry& shown);
+    // The entry that an open confirmation asks about, from its showing to
+    // its answer; its yes acts on this entry, whatever is selected by then.
+    std::optional<ShownEntry> asked;
+    // The entry's display name, else its key name, for the messages.
+    std::string entryNameText(const EntryId& entry) const;
     void undoClick(forms::Component* sender = nullptr);
     void restoreClick(forms::Component* sender = nullptr);
     // The list read again and the entry selected, when the list shows it.
@@ -118,13 +134,20 @@ private:
     // One value of the current entry's pane; a value that cannot be read
     // gives "", so that it leaves its own field empty and no other.
     static std::string paneValue(const EntryId& entry, const char* valueName);
+    // A flag of the entry such as NoModify: set when it reads as a number other than 0.
+    static bool entryFlag(const EntryId& entry, const char* valueName);
     void formCreate();
     void formDestroy();
     void appListBoxDrawItem(forms::Component& sender, int index, const RECT& rect, bool selected, HDC dc);
     void appListBoxContextPopup(forms::Component& sender);
     void editFilterKeyPress(forms::Component& sender, wchar_t& key);
     void editFilterKeyUp(forms::Component& sender, WORD key);
-    bool waitForEntryToGo(bool keyPresent, bool modifying);
+    bool waitForEntryToGo(const EntryId& launched, bool keyPresent, bool modifying);
+    // Shows a confirmation about the entry, which its yes acts on.
+    void confirm(forms::Form* dialog, const EntryId& entry);
+    // The pane's values of the current entry, read again; the controls
+    // are set only where the values changed since the last reading.
+    void showPane(bool force);
     void processWaitMessages();
 
     // Asks for change notification on every place and the Installer's
@@ -146,6 +169,8 @@ private:
     bool waitRunning_ = false;
     // No entry in the details pane and every entry command off.
     bool paneEmpty_ = false;
+    // What the pane shows of the current entry, to tell a change on a re-read.
+    std::vector<std::string> paneValues_;
     // The list's status text, shown again when a wait ends.
     std::string listStatus_;
 };

@@ -13,6 +13,7 @@
 #include "ui/dialogs/confirmRemoveUnit.h"
 #include "ui/dialogs/editKeyUnit.h"
 #include "ui/dialogs/fileNotFoundUnit.h"
+#include "actions/backups.h"
 #include "actions/launcher.h"
 #include "base/systemError.h"
 #include "testFiles.h"
@@ -520,44 +521,142 @@ TEST_F(ActionsTest, ComingBackToTheMainWindowEndsTheWaitWithoutARebuild)
     EXPECT_EQ(form_->rows().selectedIndex(), -1);
 }
 
-TEST_F(ActionsTest, TheWaitWatchesTheEntrySelectedMeanwhile)
+// The wait watches the entry it launched, whatever is selected meanwhile,
+// and the status names that entry; the list stays live all along.
+TEST_F(ActionsTest, TheWaitWatchesTheLaunchedEntryAndTheListStaysLive)
 {
     select("Both commands");
     const int other = rowOf("Expanded command");
-    // During the wait the user selects another row, then the first entry goes.
+    // During the wait the user selects another row, another program adds an
+    // entry, then the launched entry goes.
     PostMessageW(at("appListBox").handle(), LB_SETCURSEL, static_cast<WPARAM>(other), 0);
     PostMessageW(form_->handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(at("appListBox").handle()), LBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(at("appListBox").handle()));
-    // The selection is handled in the first pass; the entry goes at the
-    // second pause, before the key is tested again; the wait then tests the
-    // watched key six times more, and the user comes back at the eighth pause.
     HWND window = form_->handle();
     auto comeBack = [window] {
         PostMessageW(window, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
     };
-    // Should the wait never get there, the user comes back at the deadline.
+    // Should the wait never end by itself, the user comes back at the deadline.
     HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread watchdog([&] {
         if (WaitForSingleObject(ended, static_cast<DWORD>(testwait::deadline.count())) == WAIT_TIMEOUT) comeBack();
     });
-    const auto started = std::chrono::steady_clock::now();
+    struct {
+        std::string status;
+        bool newRowShown = false;
+        int pauses = 0;
+    } seen;
     int pauses = 0;
     {
         PauseCounter counter([&](int pause) {
-            if (pause == 2) testreg::deleteTree(entryPath(L"Both"));
-            if (pause == 8) comeBack();
+            if (pause == 2) addEntry(L"Arrived", L"Arrived meanwhile", L"arrived.exe");
+            // The new entry shows while the wait goes on; then the launched one goes.
+            if (pause > 2 && !seen.newRowShown && rowOf("Arrived meanwhile") != -1) {
+                seen.newRowShown = true;
+                seen.status = at("statusBar").caption();
+                seen.pauses = pause;
+                testreg::deleteTree(entryPath(L"Both"));
+            }
         });
         EXPECT_TRUE(counter.counting()) << "this executable's import of Sleep was not found";
         click("buttonUninstall");
         pauses = counter.count();
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     SetEvent(ended);
     watchdog.join();
     CloseHandle(ended);
-    EXPECT_GT(seconds, 0.7) << "the wait paused " << pauses << " times";
-    EXPECT_EQ(form_->currentKey, EntryId{L"Expand"}) << "the wait paused " << pauses << " times";
-    EXPECT_NE(rowOf("Both commands"), -1); // not rebuilt: the watched entry stayed
+    EXPECT_TRUE(seen.newRowShown) << "the wait paused " << pauses << " times";
+    EXPECT_LE(seen.pauses, 20) << "a change shows within about a second during the wait";
+    EXPECT_EQ(seen.status, "Waiting for Both commands to be uninstalled... (Esc to stop waiting)");
+    // The launched entry's going ended the wait by itself, a pause or two later.
+    EXPECT_LE(pauses - seen.pauses, 3);
+    EXPECT_TRUE(form_->waitingForUninstall); // nobody came back to the window
+    EXPECT_EQ(rowOf("Both commands"), -1);
+    EXPECT_NE(rowOf("Arrived meanwhile"), -1);
+    EXPECT_EQ(form_->rows().selectedIndex(), -1);
+}
+
+// An entry that asks not to be modified offers no Modify: a Windows
+// Installer package made without a maintenance mode stores its uninstall
+// command as its ModifyPath. One that asks not to be removed is uninstalled
+// only once the user has said so.
+TEST_F(ActionsTest, NoModifyAndNoRemoveAreHonoured)
+{
+    Witnesses witnesses;
+    const std::wstring witness = Witnesses::program() + L" /busy 0";
+    addEntry(L"NoModify", L"Marked NoModify", leavesTheEntry);
+    setString(entryPath(L"NoModify"), L"ModifyPath", witness);
+    setDword(entryPath(L"NoModify"), L"NoModify", 1);
+    addEntry(L"ModifyZero", L"NoModify zero", leavesTheEntry);
+    setString(entryPath(L"ModifyZero"), L"ModifyPath", L"C:\\windows\\system32\\cmd.exe /c exit 0");
+    setDword(entryPath(L"ModifyZero"), L"NoModify", 0);
+    addEntry(L"NoRemove", L"Marked NoRemove", witness);
+    setDword(entryPath(L"NoRemove"), L"NoRemove", 1);
+    form_->generateAppList();
+
+    select("Marked NoModify");
+    EXPECT_FALSE(at("buttonModify").enabled());
+    EXPECT_FALSE(at("menuModify").enabled());
+    EXPECT_EQ(at("buttonModify").hint(), "This entry asks not to be modified (NoModify).");
+    EXPECT_TRUE(at("buttonModify").showHint());
+    form_->modifyClick(&at("buttonModify")); // even when reached another way
+    select("NoModify zero");
+    EXPECT_TRUE(at("buttonModify").enabled());
+    EXPECT_FALSE(at("buttonModify").showHint());
+
+    std::vector<std::string> questions;
+    bool yes = false;
+    setQuestionHook([&](const std::string& text) {
+        questions.push_back(text);
+        return yes;
+    });
+    select("Marked NoRemove");
+    comeBackToTheMainWindow();
+    click("buttonUninstall");
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "The entry \"Marked NoRemove\" asks not to be removed (NoRemove). Run its uninstall "
+                            "command all the same?");
+    yes = true;
+    comeBackToTheMainWindow();
+    click("buttonUninstall");
+    setQuestionHook(nullptr);
+    EXPECT_EQ(questions.size(), 2u);
+    ASSERT_TRUE(witnesses.waitForStarts(1));
+    Sleep(300);
+    EXPECT_EQ(witnesses.started().size(), 1u); // the NoRemove entry's, once; never the NoModify one's
+}
+
+// The quiet uninstall's and the file-not-found dialog's yes act only on the
+// entry they asked about, as it was when they asked.
+TEST_F(ActionsTest, AConfirmedLaunchOrRemovalChecksTheEntryFirst)
+{
+    Witnesses witnesses;
+    setString(entryPath(L"QuietOnly"), L"QuietUninstallString", Witnesses::program() + L" /busy 0");
+    form_->generateAppList();
+    select("Quiet only");
+    answer_ = [](forms::Form& dialog) {
+        setString(entryPath(L"QuietOnly"), L"QuietUninstallString", L"C:\\windows\\system32\\cmd.exe /c exit 0");
+        press(dialog, "buttonYes");
+    };
+    comeBackToTheMainWindow();
+    click("buttonUninstall");
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("(QuietUninstallString)"), std::string::npos) << errors_[0];
+    EXPECT_FALSE(form_->waitRunning());
+    Sleep(300);
+    EXPECT_TRUE(witnesses.started().empty());
+
+    errors_.clear();
+    select("Missing uninstaller");
+    answer_ = [](forms::Form& dialog) {
+        setString(entryPath(L"Missing"), L"Publisher", L"Back again");
+        press(dialog, "buttonYes");
+    };
+    click("buttonUninstall");
+    EXPECT_EQ(shown_.back(), "fileNotFoundForm");
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("(Publisher)"), std::string::npos) << errors_[0];
+    EXPECT_TRUE(keyExists(entryPath(L"Missing")));
 }
 
 TEST_F(ActionsTest, RenameWritesTheDisplayNameWhereItIsRead)

@@ -399,3 +399,83 @@ TEST_F(BackupTest, TimesTheBackupOfATypicalEntry)
     RecordProperty("backupMicroseconds", static_cast<int>(whole * 1000));
     EXPECT_LT(whole, 100.0);
 }
+
+// Whatever a plan or a step holds, no write and no deletion of a key tree
+// reaches a key that holds the entries: a NUL would end the path early (at
+// the Uninstall key, for a leading one), and an empty segment names the
+// key above it.
+TEST_F(BackupTest, NoTreeWriteOrDeletionReachesAnUninstallKey)
+{
+    const std::wstring place = machineUninstall.substr(0, machineUninstall.size() - 1);
+    addEntry(L"AppC", L"AppC", L"c.exe");
+    addEntry(L"Neighbour", L"Neighbour", L"n.exe");
+    const regtree::Snapshot before = regtree::snapshot(HKEY_LOCAL_MACHINE, place);
+    RegFileValue name{u"DisplayName", regtype::string, {'x', 0, 0, 0}};
+    RegFileValue nulName{std::u16string(u"Publisher\0evil", 14), regtype::string, {'x', 0, 0, 0}};
+
+    const struct {
+        const char* what;
+        std::u16string entryName;
+        std::u16string subPath;
+        RegFileValue value;
+    } plans[] = {
+        {"leading NUL", std::u16string(u"\0x", 2), u"", name},
+        {"NUL inside", std::u16string(u"AppC\0zzz", 8), u"", name},
+        {"empty name", u"", u"", name},
+        {"empty subkey segment", u"AppC", u"a\\\\b", name},
+        {"NUL in a subkey", u"AppC", std::u16string(u"\0", 1), name},
+        {"NUL in a value name", u"AppC", u"", nulName},
+        {"a path below", u"AppC\\..\\Neighbour", u"", name},
+    };
+    for (const auto& c : plans) {
+        RestorePlan plan;
+        plan.entryName = c.entryName;
+        plan.keys.push_back({u"", {name}});
+        if (!c.subPath.empty() || c.value.name != name.name) plan.keys.push_back({c.subPath, {c.value}});
+        EXPECT_THROW(applyRestore(plan), RegistryError) << c.what;
+        EXPECT_EQ(regtree::difference(before, regtree::snapshot(HKEY_LOCAL_MACHINE, place)), "") << c.what;
+    }
+
+    // Deletions and undo steps that name such a key.
+    for (const auto& keyName : {std::wstring(), std::wstring(L"\0x", 2), std::wstring(L"AppC\0z", 6)}) {
+        const RegLocation entry = entryLocation(EntryPlace{}, keyName);
+        EXPECT_THROW(deleteKeyTree(entry), RegistryError);
+        EXPECT_THROW(putBack(UndoStep{keyName, entry, {}, false, {}, {}}), RegistryError);
+    }
+    for (const auto& placeCase : placeCases) {
+        EXPECT_THROW(deleteKeyTree(uninstallLocation(placeCase.place)), RegistryError) << placeCase.what;
+        RegLocation above = uninstallLocation(placeCase.place);
+        above.subKey = above.subKey.substr(0, above.subKey.find_last_of(L'\\'));
+        EXPECT_THROW(deleteKeyTree(above), RegistryError) << placeCase.what;
+    }
+    EXPECT_EQ(regtree::difference(before, regtree::snapshot(HKEY_LOCAL_MACHINE, place)), "");
+    for (const wchar_t* name : {L"AppC", L"Neighbour"}) regtree::deleteTree(HKEY_LOCAL_MACHINE, machineUninstall + name);
+}
+
+// A restore or an undo replaces an entry all or nothing: when a key of the
+// entry refuses deletion, the entry stays whole as it was.
+TEST_F(BackupTest, AKeyThatRefusesDeletionLeavesTheWholeEntry)
+{
+    const std::wstring subKey = machineUninstall + L"Backed up";
+    regtree::seedEveryType(HKEY_LOCAL_MACHINE, subKey);
+    for (const wchar_t* sub : {L"\\a", L"\\b", L"\\b\\deep", L"\\c"})
+        regtree::setValue(HKEY_LOCAL_MACHINE, subKey + sub, L"V", REG_SZ, regtree::utf16(sub));
+    const regtree::Snapshot original = regtree::snapshot(HKEY_LOCAL_MACHINE, subKey);
+    const RegLocation entry = entryLocation(EntryPlace{}, L"Backed up");
+    const auto step = backUpBeforeChange(folders_, u"edit", {entry, L"Backed up", {}, {}});
+    ASSERT_TRUE(step.has_value());
+    regtree::setValue(HKEY_LOCAL_MACHINE, subKey, L"DisplayName", REG_SZ, regtree::utf16(L"Changed since"));
+    const regtree::Snapshot before = regtree::snapshot(HKEY_LOCAL_MACHINE, subKey);
+    {
+        ScopedDacl refusing(subKey + L"\\b\\deep", readOnlyDacl);
+        EXPECT_THROW(putBack(*step), RegistryError);
+        EXPECT_EQ(regtree::difference(before, regtree::snapshot(HKEY_LOCAL_MACHINE, subKey)), "");
+        const RestorePlan plan = planRestore(step->before);
+        ASSERT_EQ(plan.error, RegFileError::none);
+        EXPECT_THROW(applyRestore(plan), RegistryError);
+        EXPECT_EQ(regtree::difference(before, regtree::snapshot(HKEY_LOCAL_MACHINE, subKey)), "");
+    }
+    // Once nothing refuses, the undo goes through.
+    putBack(*step);
+    EXPECT_EQ(regtree::difference(original, regtree::snapshot(HKEY_LOCAL_MACHINE, subKey)), "");
+}

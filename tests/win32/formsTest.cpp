@@ -208,24 +208,57 @@ TEST(ErrorBoxText, AddsAFullStopAfterTextThatSortsAfterIt)
     EXPECT_EQ(forms::errorBoxText(""), "");
 }
 
-// A watched handle's handler runs from the loop each time it is signalled,
+// A watched handle's handler runs on this thread each time the handle is
+// signalled, from whatever message loop runs then (a system dialog's too),
 // and no more once unwatched.
-TEST(ApplicationWatch, RunsTheHandlerForEachSignalUntilUnwatched)
+TEST(ApplicationWatch, RunsTheHandlerForEachSignalFromAnyLoopUntilUnwatched)
 {
     auto& application = forms::Application::instance();
     HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     ASSERT_NE(event, nullptr);
+    const DWORD thread = GetCurrentThreadId();
     int calls = 0;
-    application.watch(event, [&calls] { ++calls; });
-    application.processMessages();
+    bool onThisThread = true;
+    application.watch(event, [&] {
+        ++calls;
+        onThisThread = onThisThread && GetCurrentThreadId() == thread;
+    });
+    // Messages handled for a while, or until the handler has run that often.
+    auto pumpUntil = [&](int wanted, DWORD milliseconds) {
+        const ULONGLONG deadline = GetTickCount64() + milliseconds;
+        while (calls < wanted && GetTickCount64() < deadline) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            application.processMessages();
+        }
+    };
+    pumpUntil(1, 200);
     EXPECT_EQ(calls, 0);
     SetEvent(event);
-    application.processMessages();
-    application.processMessages();
+    pumpUntil(1, 10000);
+    pumpUntil(2, 200);
     EXPECT_EQ(calls, 1);
+
+    // A loop that is not the application's: a message box's, ended by a
+    // timer once the handler has run.
+    SetEvent(event);
+    static int* seen = nullptr;
+    seen = &calls;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (*seen < 2) return;
+        if (HWND box = FindWindowW(nullptr, L"Watch test")) PostMessageW(box, WM_CLOSE, 0, 0);
+    });
+    const UINT_PTR rescue = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (HWND box = FindWindowW(nullptr, L"Watch test")) PostMessageW(box, WM_CLOSE, 0, 0);
+    });
+    MessageBoxW(nullptr, L"Waiting for the handle", L"Watch test", MB_OK);
+    KillTimer(nullptr, timer);
+    KillTimer(nullptr, rescue);
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(onThisThread);
+
     application.unwatch(event);
     SetEvent(event);
-    application.processMessages();
-    EXPECT_EQ(calls, 1);
+    pumpUntil(3, 300);
+    EXPECT_EQ(calls, 2);
     CloseHandle(event);
 }

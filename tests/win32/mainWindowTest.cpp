@@ -496,3 +496,22 @@ TEST_F(MainWindowTest, ValueLabelsShowAmpersandsAsTheyAre)
     // The caption labels keep their access keys.
     EXPECT_FALSE(GetWindowLongW(at("labelFilter").handle(), GWL_STYLE) & SS_NOPREFIX);
 }
+
+// Another program changes the selected entry: once the list is read again,
+// the pane shows what the entry holds now, and the commands follow it.
+TEST_F(MainWindowTest, ThePaneFollowsItsEntryAcrossALiveReRead)
+{
+    select("Contoso Studio");
+    ASSERT_EQ(at("labelAppPublisherValue").caption(), "Contoso Ltd.");
+    setString(entryPath(L"Contoso"), L"Publisher", L"Contoso Holdings");
+    setString(entryPath(L"Contoso"), L"DisplayVersion", L"5.0");
+    setDword(entryPath(L"Contoso"), L"NoModify", 1);
+    EXPECT_TRUE(testwait::waitUntil([&] {
+        pump();
+        return at("labelAppPublisherValue").caption() == "Contoso Holdings";
+    }, "the pane shows the new publisher"));
+    EXPECT_EQ(at("labelAppVersionValue").caption(), "5.0");
+    EXPECT_FALSE(at("buttonModify").enabled());
+    EXPECT_EQ(form_->currentKey, EntryId{L"Contoso"});
+    EXPECT_EQ(form_->rows().selectedIndex(), rowOf("Contoso Studio"));
+}

@@ -376,3 +376,144 @@ TEST_F(UndoTest, AnUndoThatTheRegistryRefusesCanBeAskedForAgain)
     EXPECT_EQ(regtree::difference(before, regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Contoso"))), "");
     EXPECT_TRUE(undoDisabled());
 }
+
+// Undo puts back what this program's change replaced only over what that
+// change left: an entry that another program wrote since is replaced only
+// when the user says so, and an entry removed since a rename or an edit is
+// not brought back.
+TEST_F(UndoTest, UndoAsksBeforeReplacingWhatAnotherProgramWroteSince)
+{
+    const regtree::Snapshot every = regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Every"));
+    removeSelected("Every \"type\" \\ entry");
+    ASSERT_FALSE(keyExists(entryPath(L"Every")));
+    // Another program makes a new entry under the same key name.
+    addEntry(L"Every", L"A newer product", L"newer.exe");
+    const regtree::Snapshot newer = regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Every"));
+
+    yes_ = false;
+    runMenu("mainMenuUndo");
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_NE(questions_[0].find("\"A newer product\""), std::string::npos) << questions_[0];
+    EXPECT_NE(questions_[0].find("(it was created again)"), std::string::npos) << questions_[0];
+    EXPECT_EQ(regtree::difference(newer, regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Every"))), "");
+    EXPECT_TRUE(undoEnabled());
+
+    yes_ = true;
+    runMenu("mainMenuUndo");
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    EXPECT_EQ(regtree::difference(every, regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Every"))), "");
+    // What the other program wrote is kept in a backup of its own.
+    EXPECT_EQ(actionsIn(backups()), (std::vector<std::string>{"remove Every.reg", "undo Every.reg"}));
+    EXPECT_TRUE(undoDisabled());
+
+    // An edit, then another program changes a value: the question names it.
+    menuOnEditUninstall();
+    questions_.clear();
+    select("Contoso Studio");
+    answer_ = [](forms::Form& dialog) {
+        dialog.findComponent("editKey")->setCaption("C:\\Contoso\\other.exe");
+        press(dialog, "okEditKey");
+    };
+    runMenu("menuEditUninstall");
+    setString(entryPath(L"Contoso"), L"DisplayVersion", L"5.0");
+    yes_ = false;
+    runMenu("mainMenuUndo");
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_NE(questions_[0].find("(DisplayVersion)"), std::string::npos) << questions_[0];
+    EXPECT_EQ(readString(entryPath(L"Contoso"), L"UninstallString"), L"C:\\Contoso\\other.exe");
+
+    // Untouched since: no question.
+    setString(entryPath(L"Contoso"), L"DisplayVersion", L"4.2.1");
+    questions_.clear();
+    runMenu("mainMenuUndo");
+    EXPECT_TRUE(questions_.empty());
+    EXPECT_EQ(readString(entryPath(L"Contoso"), L"UninstallString"), L"C:\\Contoso\\uninst.exe");
+}
+
+TEST_F(UndoTest, UndoingARenameDoesNotBringBackAnEntryRemovedSince)
+{
+    edit("Contoso Studio", "buttonRename", "Contoso Renamed");
+    ASSERT_EQ(readString(entryPath(L"Contoso"), L"DisplayName"), L"Contoso Renamed");
+    // Its own uninstaller removes the entry.
+    testreg::deleteTree(entryPath(L"Contoso"));
+    runMenu("mainMenuUndo");
+    EXPECT_FALSE(keyExists(entryPath(L"Contoso")));
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("\"Contoso\" was removed after this program changed it"), std::string::npos) << errors_[0];
+    EXPECT_NE(errors_[0].find("rename Contoso.reg"), std::string::npos) << errors_[0];
+    EXPECT_TRUE(questions_.empty());
+    EXPECT_TRUE(undoDisabled()); // nothing left that undo could do
+    EXPECT_EQ(rowOf("Contoso Studio"), -1);
+}
+
+// A confirmed change acts only on the entry as the confirmation showed it:
+// replaced or changed meanwhile, it is left alone and the user is told.
+TEST_F(UndoTest, AConfirmationActsOnlyOnTheEntryItShowed)
+{
+    const struct {
+        const char* what;
+        std::function<void()> meanwhile;
+        const char* change;
+    } cases[] = {
+        {"replaced", [] {
+             testreg::deleteTree(entryPath(L"Contoso"));
+             addEntry(L"Contoso", L"Contoso Studio", L"C:\\Other\\uninst.exe");
+         }, "(UninstallString, "},
+        {"changed", [] { setString(entryPath(L"Contoso"), L"Publisher", L"Someone else"); }, "(Publisher)"},
+        {"removed", [] { testreg::deleteTree(entryPath(L"Contoso")); }, "(it was removed)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetRegistry();
+        seed();
+        form_->generateAppList();
+        errors_.clear();
+        select("Contoso Studio");
+        answer_ = [&](forms::Form& dialog) {
+            c.meanwhile();
+            press(dialog, "buttonYes");
+        };
+        click("buttonRemove");
+        ASSERT_EQ(errors_.size(), 1u);
+        EXPECT_EQ(errors_[0].find("The entry \"Contoso Studio\" has changed since it was shown " + std::string(c.change)), 0u)
+            << errors_[0];
+        EXPECT_EQ(keyExists(entryPath(L"Contoso")), std::string(c.what) != "removed");
+        EXPECT_TRUE(namesIn(backups()).empty());
+        EXPECT_TRUE(undoDisabled());
+    }
+
+    // The edit dialog: what another program wrote while it was open stays.
+    resetRegistry();
+    seed();
+    form_->generateAppList();
+    errors_.clear();
+    select("Contoso Studio");
+    answer_ = [](forms::Form& dialog) {
+        setString(entryPath(L"Contoso"), L"DisplayName", L"Contoso Studio 2");
+        dialog.findComponent("editKey")->setCaption("Mine");
+        press(dialog, "okEditKey");
+    };
+    click("buttonRename");
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("(DisplayName)"), std::string::npos) << errors_[0];
+    EXPECT_EQ(readString(entryPath(L"Contoso"), L"DisplayName"), L"Contoso Studio 2");
+    EXPECT_FALSE(editKey_->isModal());
+    EXPECT_TRUE(namesIn(backups()).empty());
+
+    // Restore: the file's question named the entry as it was.
+    errors_.clear();
+    removeSelected("Contoso Studio 2");
+    const std::string file = backups() + namesIn(backups()).back();
+    addEntry(L"Contoso", L"Installed again", L"again.exe");
+    form_->generateAppList();
+    chosenFile_ = file;
+    setQuestionHook([this](const std::string& text) {
+        questions_.push_back(text);
+        setString(entryPath(L"Contoso"), L"DisplayVersion", L"9");
+        return true;
+    });
+    runMenu("mainMenuRestore");
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("(DisplayVersion)"), std::string::npos) << errors_[0];
+    EXPECT_EQ(readString(entryPath(L"Contoso"), L"DisplayName"), L"Installed again");
+}

@@ -45,10 +45,12 @@ TeditKeyForm::TeditKeyForm(TmainForm& mainForm) : forms::Form(editKeyFormDef()),
 void TeditKeyForm::formShow()
 {
     auto& edit = *findComponent("editKey");
+    shown_.reset();
     if (mainForm_.rows().selectedIndex() < 0 || mainForm_.currentKey.empty()) {
         editKeyName = {};
     } else {
         editKeyName = mainForm_.currentKey;
+        shown_ = mainForm_.shownEntry(editKeyName);
         std::string text;
         try {
             text = getKeyValue(editKeyName, mainForm_.editValueName);
@@ -66,6 +68,11 @@ void TeditKeyForm::okEditKeyClick(forms::Component*)
 {
     const std::string text = findComponent("editKey")->caption();
     if (editKeyName.empty() || text.empty()) return;
+    // Written only over what the user saw when the dialog opened.
+    if (shown_ && !mainForm_.stillAsShown(*shown_)) {
+        cancelEditKeyClick(nullptr);
+        return;
+    }
     // Without its backup the value is not written: the error keeps the dialog open.
     auto backup = mainForm_.backUpBeforeChange(mainForm_.editValueName == "DisplayName" ? "rename" : "edit",
                                                editKeyName, mainForm_.editValueName);

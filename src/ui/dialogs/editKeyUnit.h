@@ -2,12 +2,12 @@
 // its uninstall command lines.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "forms/forms.h"
 #include "registry/entryId.h"
-
-class TmainForm;
+#include "ui/mainUnit.h"
 
 class TeditKeyForm : public forms::Form {
 public:
@@ -21,6 +21,8 @@ public:
     void cancelEditKeyClick(forms::Component* sender = nullptr);
 
 private:
+    // What the entry held when the dialog showed: OK changes nothing else.
+    std::optional<TmainForm::ShownEntry> shown_;
     void editKeyKeyPress(forms::Component& sender, wchar_t& key);
     void echapKeyPress(forms::Component& sender, wchar_t& key);
     void editKeyChange(forms::Component& sender);
