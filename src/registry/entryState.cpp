@@ -19,7 +19,8 @@ bool sameName(std::u16string_view a, std::u16string_view b)
 std::u16string belowEntry(const RegFileContent& content, const RegFileKey& key)
 {
     const std::u16string& entryPath = content.keys.front().path;
-    if (key.path.size() > entryPath.size() && sameName(std::u16string_view(key.path).substr(0, entryPath.size()), entryPath))
+    if (sameName(key.path, entryPath)) return {};
+    if (key.path.size() > entryPath.size() && key.path[entryPath.size()] == u'\\' && sameName(std::u16string_view(key.path).substr(0, entryPath.size()), entryPath))
         return key.path.substr(entryPath.size() + 1);
     return key.path;
 }

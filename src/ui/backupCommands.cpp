@@ -49,6 +49,7 @@ TmainForm::ShownEntry TmainForm::shownEntry(const EntryId& entry) const
     ShownEntry shown;
     shown.id = entry;
     if (!isAddressableKeyName(entry.keyName)) return shown;
+    shown.name = entryNameText(entry);
     try {
         shown.state = readChangeState(changeTargetOf(entry));
         shown.known = true;
@@ -80,9 +81,8 @@ bool TmainForm::stillAsShown(const ShownEntry& shown)
     const ShownEntry now = shownEntry(shown.id);
     if (!now.known || now.state == shown.state) return true;
     const MessageTable& messages = language.messages;
-    const std::string name = entryNameText(shown.id);
     forms::showError(fillPlaceholders(messages.lookup("entryChangedMeanwhile"),
-                                      {{"%NAME%", name.empty() ? keyNameText(shown.id) : name},
+                                      {{"%NAME%", shown.name},
                                        {"%CHANGE%", changeText(messages, compareEntryStates(shown.state, now.state))}}));
     return false;
 }

@@ -84,6 +84,7 @@ public:
         EntryId id;
         bool known = false; // false when it could not be read
         EntryState state;
+        std::string name; // as the messages name it
     };
     ShownEntry shownEntry(const EntryId& entry) const;
     // True when the entry still holds what it held when shown; otherwise

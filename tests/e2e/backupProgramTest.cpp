@@ -406,3 +406,147 @@ TEST_F(BackupProgramTest, WithoutABackupNothingChanges)
     EXPECT_EQ(regtree::difference(contoso, regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Contoso"))), "");
     EXPECT_EQ(GetFileAttributesW((folder_ + L"backups").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }
+
+namespace {
+
+// A version 5 registry file: UTF-16LE with its byte-order mark.
+std::string utf16File(const std::u16string& text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+// The status bar's text while it says that the program waits.
+bool waiting(HWND window)
+{
+    return windowText(child(window, L"msctls_statusbar32")).rfind(L"Waiting for ", 0) == 0;
+}
+
+} // namespace
+
+// A NUL in a key or value name of a restore file would end the path that the
+// system's calls see: at the Uninstall key itself for a leading one. Such a
+// file is refused whole, and every entry stays as it was.
+TEST_F(BackupProgramTest, ANulInARestoreFileNeverReachesAnotherKey)
+{
+    addEntry(L"AppC", L"AppC", L"C:\\AppC\\uninst.exe");
+    setString(entryPath(L"AppC"), L"Publisher", L"AppC Ltd.");
+    addEntry(L"Contoso", L"Contoso Studio", L"C:\\Contoso\\uninst.exe");
+    const regtree::Snapshot before = regtree::snapshot(HKEY_LOCAL_MACHINE, uninstallPath);
+
+    HWND window = startAndWait();
+    ASSERT_NE(window, nullptr);
+    const std::u16string head = u"Windows Registry Editor Version 5.00\r\n\r\n[";
+    const std::u16string uninstall = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+    const std::u16string values = u"]\r\n\"DisplayName\"=\"Planted\"\r\n\"UninstallString\"=\"C:\\\\evil.exe\"\r\n\r\n";
+    const struct {
+        const wchar_t* what;
+        std::u16string text;
+    } files[] = {
+        {L"leading", head + uninstall + std::u16string(u"\0x", 2) + values},
+        {L"inside", head + uninstall + std::u16string(u"AppC\0zzz", 8) + values},
+        {L"value", head + uninstall + u"AppC]\r\n" + std::u16string(u"\"Publisher\0evil\"=\"Planted\"\r\n", 28)},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(utf8(file.what));
+        const std::wstring path = folder_ + L"nul-" + file.what + L".reg";
+        writeFile(path, utf16File(file.text));
+        restoreFrom(window, path);
+        const std::wstring message = answerMessageBox(IDOK);
+        EXPECT_EQ(message.find(L"Nothing was restored from \"" + path + L"\":\r\nline 3 "), 0u) << utf8(message);
+        EXPECT_EQ(regtree::difference(before, regtree::snapshot(HKEY_LOCAL_MACHINE, uninstallPath)), "");
+        DeleteFileW(path.c_str());
+    }
+    EXPECT_TRUE(listed(L"AppC"));
+    EXPECT_TRUE(filesIn(backups_).empty());
+}
+
+// Undo and every confirmation act only on the entry as this program left it
+// or showed it; what another program wrote meanwhile stays unless the user
+// says otherwise, and an entry removed since a rename is not brought back.
+TEST_F(BackupProgramTest, WhatAnotherProgramWroteMeanwhileIsKept)
+{
+    addEntry(L"AppB", L"AppB", L"C:\\AppB\\uninst.exe");
+    addEntry(L"AppA", L"AppA", L"C:\\AppA\\uninst.exe");
+    HWND window = startAndWait();
+    ASSERT_NE(window, nullptr);
+
+    // "Remove key" is open while another program replaces the entry: Yes
+    // removes nothing and says why.
+    ASSERT_TRUE(selectRow(window, L"AppB"));
+    press(window, L"Remove &entry");
+    HWND confirm = waitForShown(L"VarnoletForm", L"Remove key");
+    ASSERT_NE(confirm, nullptr);
+    testreg::deleteTree(entryPath(L"AppB"));
+    addEntry(L"AppB", L"AppB", L"C:\\AppB 2\\uninst.exe");
+    press(confirm, L"&Yes");
+    const std::wstring changed = answerMessageBox(IDOK);
+    EXPECT_EQ(changed.find(L"The entry \"AppB\" has changed since it was shown (UninstallString): nothing was done."),
+              0u) << utf8(changed);
+    EXPECT_EQ(readString(entryPath(L"AppB"), L"UninstallString"), L"C:\\AppB 2\\uninst.exe");
+    EXPECT_TRUE(filesIn(backups_).empty());
+
+    // Removed here, then made again by another program: undo asks first.
+    removeEntry(window, L"AppB");
+    ASSERT_TRUE(waitFor([&] { return !keyExists(entryPath(L"AppB")) && !listed(L"AppB"); }));
+    addEntry(L"AppB", L"AppB reinstalled", L"C:\\AppB 3\\uninst.exe");
+    ASSERT_TRUE(waitFor([&] { return listed(L"AppB reinstalled"); })) << "the list follows another program's change";
+    choose(window, 'U');
+    const std::wstring question = answerMessageBox(IDNO);
+    EXPECT_EQ(question.find(L"The entry \"AppB reinstalled\" has changed since this program changed it (it was "
+                            L"created again)."),
+              0u) << utf8(question);
+    EXPECT_EQ(readString(entryPath(L"AppB"), L"UninstallString"), L"C:\\AppB 3\\uninst.exe");
+
+    // Renamed here, then removed by its own uninstaller: undo does not bring it back.
+    ASSERT_TRUE(selectRow(window, L"AppA"));
+    press(window, L"&Rename");
+    HWND edit = waitForShown(L"VarnoletForm", L"Edit key value");
+    ASSERT_NE(edit, nullptr);
+    SendMessageW(child(edit, L"Edit"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"AppA renamed"));
+    press(edit, L"&OK");
+    ASSERT_TRUE(waitFor([&] { return listed(L"AppA renamed"); }));
+    testreg::deleteTree(entryPath(L"AppA"));
+    ASSERT_TRUE(waitFor([&] { return !listed(L"AppA renamed"); }));
+    choose(window, 'U');
+    const std::wstring gone = answerMessageBox(IDOK);
+    EXPECT_EQ(gone.find(L"The entry \"AppA\" was removed after this program changed it"), 0u) << utf8(gone);
+    Sleep(500);
+    EXPECT_FALSE(keyExists(entryPath(L"AppA")));
+    EXPECT_FALSE(listed(L"AppA"));
+}
+
+// During a real wait the list stays live, the wait watches the entry it
+// launched whatever is selected, and that entry's going ends it.
+TEST_F(BackupProgramTest, TheWaitWatchesItsEntryWithTheListLive)
+{
+    addEntry(L"Launched", L"Launched entry", L"C:\\windows\\system32\\cmd.exe /c exit 0");
+    addEntry(L"Other", L"Other entry", L"C:\\Other\\uninst.exe");
+    HWND window = startAndWait();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(selectRow(window, L"Launched entry"));
+    press(window, L"&Uninstall");
+    ASSERT_TRUE(waitFor([&] { return waiting(window); }));
+    EXPECT_EQ(windowText(child(window, L"msctls_statusbar32")),
+              L"Waiting for Launched entry to be uninstalled... (Esc to stop waiting)");
+
+    // Another row selected, another program's setup adds an entry: both show
+    // while the wait goes on, and the status still names the launched entry.
+    ASSERT_TRUE(selectRow(window, L"Other entry"));
+    addEntry(L"Arrived", L"Arrived meanwhile", L"C:\\Arrived\\uninst.exe");
+    ASSERT_TRUE(waitFor([&] { return listed(L"Arrived meanwhile"); })) << "the list froze during the wait";
+    EXPECT_TRUE(waiting(window));
+    EXPECT_EQ(windowText(child(window, L"msctls_statusbar32")),
+              L"Waiting for Launched entry to be uninstalled... (Esc to stop waiting)");
+    EXPECT_EQ(valueBeside(window, L"Registry key :"), L"Other");
+
+    // The launched entry goes: the wait ends by itself and its row goes.
+    testreg::deleteTree(entryPath(L"Launched"));
+    ASSERT_TRUE(waitFor([&] { return !waiting(window) && !listed(L"Launched entry"); }));
+    EXPECT_TRUE(listed(L"Other entry"));
+    EXPECT_TRUE(keyExists(entryPath(L"Other")));
+}

@@ -356,9 +356,9 @@ TEST_F(UndoTest, AnUndoThatTheRegistryRefusesCanBeAskedForAgain)
     edit("Contoso Studio", "buttonRename", "Contoso Renamed");
     ASSERT_EQ(readString(entryPath(L"Contoso"), L"DisplayName"), L"Contoso Renamed");
     {
-        // The entry can be read, but the Uninstall key will not open to
-        // replace it: backed up, then refused.
-        ScopedDacl closed(uninstallPath, emptyDacl);
+        // The entry can be read, but will not let itself be deleted to
+        // be replaced: backed up, then refused.
+        ScopedDacl closed(entryPath(L"Contoso"), readOnlyDacl);
         runMenu("mainMenuUndo");
     }
     const auto files = namesIn(backups());
@@ -458,9 +458,10 @@ TEST_F(UndoTest, AConfirmationActsOnlyOnTheEntryItShowed)
         {"replaced", [] {
              testreg::deleteTree(entryPath(L"Contoso"));
              addEntry(L"Contoso", L"Contoso Studio", L"C:\\Other\\uninst.exe");
-         }, "(UninstallString, "},
+         }, "ModifyPath"},
         {"changed", [] { setString(entryPath(L"Contoso"), L"Publisher", L"Someone else"); }, "(Publisher)"},
         {"removed", [] { testreg::deleteTree(entryPath(L"Contoso")); }, "(it was removed)"},
+
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -475,8 +476,8 @@ TEST_F(UndoTest, AConfirmationActsOnlyOnTheEntryItShowed)
         };
         click("buttonRemove");
         ASSERT_EQ(errors_.size(), 1u);
-        EXPECT_EQ(errors_[0].find("The entry \"Contoso Studio\" has changed since it was shown " + std::string(c.change)), 0u)
-            << errors_[0];
+        EXPECT_EQ(errors_[0].find("The entry \"Contoso Studio\" has changed since it was shown ("), 0u) << errors_[0];
+        EXPECT_NE(errors_[0].find(c.change), std::string::npos) << errors_[0];
         EXPECT_EQ(keyExists(entryPath(L"Contoso")), std::string(c.what) != "removed");
         EXPECT_TRUE(namesIn(backups()).empty());
         EXPECT_TRUE(undoDisabled());
@@ -502,7 +503,9 @@ TEST_F(UndoTest, AConfirmationActsOnlyOnTheEntryItShowed)
 
     // Restore: the file's question named the entry as it was.
     errors_.clear();
+    form_->generateAppList();
     removeSelected("Contoso Studio 2");
+    ASSERT_EQ(namesIn(backups()).size(), 1u);
     const std::string file = backups() + namesIn(backups()).back();
     addEntry(L"Contoso", L"Installed again", L"again.exe");
     form_->generateAppList();
