@@ -483,6 +483,10 @@ TEST_F(BackupProgramTest, WhatAnotherProgramWroteMeanwhileIsKept)
     ASSERT_NE(confirm, nullptr);
     testreg::deleteTree(entryPath(L"AppB"));
     addEntry(L"AppB", L"AppB", L"C:\\AppB 2\\uninst.exe");
+    // The list behind the open dialog follows another program's changes.
+    addEntry(L"Arrived", L"Arrived during the question", L"C:\\Arrived\\uninst.exe");
+    EXPECT_TRUE(waitFor([&] { return listed(L"Arrived during the question"); })) << "the list froze behind the dialog";
+    EXPECT_TRUE(IsWindowVisible(confirm));
     press(confirm, L"&Yes");
     const std::wstring changed = answerMessageBox(IDOK);
     EXPECT_EQ(changed.find(L"The entry \"AppB\" has changed since it was shown (UninstallString): nothing was done."),
