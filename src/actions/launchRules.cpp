@@ -1,5 +1,8 @@
 #include "actions/launchRules.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 bool isBlank(char c)
@@ -31,16 +34,21 @@ bool hasExtension(std::string_view path)
     return fileName.find('.') != std::string_view::npos;
 }
 
-} // namespace
-
-std::optional<CommandParts> explicitProgram(std::string_view commandLine, const FileTest& isFile)
+// Where the readings of a trimmed line as a program end, longest first: the
+// end of the line, then every blank that follows a character that is not one.
+std::vector<size_t> readingEnds(std::string_view line)
 {
-    const std::string_view line = trimBlanks(commandLine);
-    if (line.empty() || line.front() == '"' || !isAbsolutePath(line)) return std::nullopt;
-    // Candidate ends, longest first: the end of the line, then every blank
-    // that follows a character that is not one.
-    for (size_t end = line.size(); end > 0; --end) {
-        if (end < line.size() && !(isBlank(line[end]) && !isBlank(line[end - 1]))) continue;
+    std::vector<size_t> ends;
+    for (size_t end = line.size(); end > 0; --end)
+        if (end == line.size() || (isBlank(line[end]) && !isBlank(line[end - 1]))) ends.push_back(end);
+    return ends;
+}
+
+// The longest reading of the trimmed line that is a file, itself or with
+// ".exe" after a name without an extension.
+std::optional<CommandParts> longestFileReading(std::string_view line, const FileTest& isFile)
+{
+    for (const size_t end : readingEnds(line)) {
         const std::string prefix(line.substr(0, end));
         const std::string_view arguments = trimBlanks(line.substr(end));
         if (isFile(prefix)) return CommandParts{prefix, std::string(arguments), true};
@@ -48,6 +56,32 @@ std::optional<CommandParts> explicitProgram(std::string_view commandLine, const 
             return CommandParts{prefix + ".exe", std::string(arguments), true};
     }
     return std::nullopt;
+}
+
+// For an unquoted absolute line that names no file: its longest reading
+// that is a folder, unless the word after it goes on as a path ("C:\Apps\Old"
+// of "C:\Apps\Old Tool\un.exe", whose folder may be gone while a sibling of
+// that name is not).
+std::optional<std::string> longestFolderReading(std::string_view line, const PathTest& pathKind)
+{
+    for (const size_t end : readingEnds(line)) {
+        const std::string prefix(line.substr(0, end));
+        if (pathKind(prefix) != PathKind::folder) continue;
+        const std::string_view rest = trimBlanks(line.substr(end));
+        const std::string_view nextWord = rest.substr(0, std::min(rest.find_first_of(" \t"), rest.size()));
+        if (nextWord.find('\\') != std::string_view::npos) return std::nullopt;
+        return prefix;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<CommandParts> explicitProgram(std::string_view commandLine, const FileTest& isFile)
+{
+    const std::string_view line = trimBlanks(commandLine);
+    if (line.empty() || line.front() == '"' || !isAbsolutePath(line)) return std::nullopt;
+    return longestFileReading(line, isFile);
 }
 
 CommandParts commandParts(std::string_view commandLine, const FileTest& isFile)
@@ -81,4 +115,44 @@ AfterLaunch afterLaunch(std::uint32_t error, bool throughShell)
     case launchErrorCancelled: return throughShell ? AfterLaunch::nothing : AfterLaunch::showError;
     default: return AfterLaunch::showError;
     }
+}
+
+LaunchResult programNotFound(std::string_view commandLine, std::uint32_t error, const PathTest& pathKind)
+{
+    const FileTest isFile = [&](const std::string& path) { return pathKind(path) == PathKind::file; };
+    const std::string_view line = trimBlanks(commandLine);
+    const CommandParts parts = commandParts(line, isFile);
+    const LaunchResult missing{AfterLaunch::offerRemoval, error, parts.program};
+    if (parts.program.empty()) return missing;
+
+    // A quote out of place: the system reads another program than the file
+    // that the line names once its quotes are gone.
+    const bool opensQuoted = line.front() == '"';
+    const bool neverClosed = opensQuoted && line.find('"', 1) == std::string_view::npos;
+    const bool strayQuote = neverClosed || (!opensQuoted && line.find('"') != std::string_view::npos);
+    const auto namesAFile = [&] {
+        std::string unquoted;
+        for (char c : line)
+            if (c != '"') unquoted += c;
+        return longestFileReading(trimBlanks(unquoted), isFile).has_value();
+    };
+    const LaunchResult unreadable{AfterLaunch::showError, launchErrorInvalidName, std::string(line)};
+    // Never closed, the quote makes the program all the rest of the line,
+    // which may well be a file: the system did not take it so.
+    if (neverClosed && namesAFile()) return unreadable;
+
+    const auto notAProgram = [&](std::string folder) {
+        return LaunchResult{AfterLaunch::showError, launchErrorBadExeFormat, std::move(folder)};
+    };
+    if (parts.named || opensQuoted || !isAbsolutePath(line)) {
+        switch (pathKind(parts.program)) {
+        case PathKind::file: return {AfterLaunch::showError, error, parts.program};
+        case PathKind::folder: return notAProgram(parts.program);
+        case PathKind::none: break;
+        }
+    } else if (const auto folder = longestFolderReading(line, pathKind)) {
+        return notAProgram(*folder);
+    }
+    if (strayQuote && namesAFile()) return unreadable;
+    return missing;
 }

@@ -7,15 +7,6 @@
 
 #include "actions/launchRules.h"
 
-struct LaunchResult {
-    // wait when the program was started; offerRemoval, showError or nothing when not.
-    AfterLaunch next = AfterLaunch::wait;
-    // The system's error code of the failed attempt; 0 when started.
-    std::uint32_t error = 0;
-    // The program that was started or tried.
-    std::string program;
-};
-
 // Starts the command line, shown normally, and returns at once: the
 // started program's start-up is not awaited. An unquoted program path with
 // blanks is named explicitly when a longer reading of it is an existing

@@ -133,3 +133,80 @@ TEST(AfterLaunch, OnlyAMissingFileOffersRemovalAndElevationGoesThroughTheShell)
     for (const auto& c : cases)
         EXPECT_EQ(afterLaunch(c.error, c.throughShell), c.next) << c.error << (c.throughShell ? " (shell)" : "");
 }
+
+namespace {
+
+// What another made-up disk holds at a path, with folders and no planted
+// program; bare names stand for what the system's search finds.
+PathKind onDiskWithFolders(const std::string& path)
+{
+    static const std::set<std::string> folders = {
+        "C:\\windows", "C:\\windows\\", "C:\\Program Files", "C:\\Program Files\\App", "C:\\Apps", "C:\\Apps\\Old",
+    };
+    static const std::set<std::string> files = {
+        "C:\\windows\\notepad.exe", "C:\\Program Files\\App\\uninstall.exe",
+        "C:\\Apps\\uninst.exe",       "C:\\Apps\\My Tool\\run.exe",
+        "notepad.exe",                 "uninstall.exe",
+    };
+    if (folders.count(path)) return PathKind::folder;
+    return files.count(path) ? PathKind::file : PathKind::none;
+}
+
+} // namespace
+
+TEST(ProgramNotFound, OffersRemovalOnlyWhenTheProgramIsMissing)
+{
+    const std::uint32_t notFound = launchErrorFileNotFound, noPath = launchErrorPathNotFound;
+    const struct {
+        const char* line;
+        std::uint32_t error; // the system's answer
+        AfterLaunch next;
+        std::uint32_t shownError;
+        const char* program;
+    } cases[] = {
+        // Missing: the file, its folder, a name the search does not find.
+        {"C:\\Apps\\Gone\\un.exe /S", notFound, AfterLaunch::offerRemoval, notFound, "C:\\Apps\\Gone\\un.exe"},
+        {"\"C:\\No Such Folder\\un.exe\" /S", noPath, AfterLaunch::offerRemoval, noPath, "C:\\No Such Folder\\un.exe"},
+        {"C:\\Program Files\\Missing Demo\\uninstall.exe /S", notFound, AfterLaunch::offerRemoval, notFound,
+         "C:\\Program"},
+        {"nosuch.exe /x", notFound, AfterLaunch::offerRemoval, notFound, "nosuch.exe"},
+        {"", notFound, AfterLaunch::offerRemoval, notFound, ""},
+        // A folder where the program should be: no program at all.
+        {"C:\\windows", notFound, AfterLaunch::showError, launchErrorBadExeFormat, "C:\\windows"},
+        {"C:\\windows /x", notFound, AfterLaunch::showError, launchErrorBadExeFormat, "C:\\windows"},
+        {"C:\\windows\\ /x", notFound, AfterLaunch::showError, launchErrorBadExeFormat, "C:\\windows\\"},
+        {"\"C:\\Program Files\"", noPath, AfterLaunch::showError, launchErrorBadExeFormat, "C:\\Program Files"},
+        {"  C:\\Program Files  ", notFound, AfterLaunch::showError, launchErrorBadExeFormat, "C:\\Program Files"},
+        {"C:\\Program Files\\App /S", notFound, AfterLaunch::showError, launchErrorBadExeFormat,
+         "C:\\Program Files\\App"},
+        // A folder that is only the start of a longer path is no reading of the program.
+        {"C:\\Apps\\Old Tool\\un.exe /S", notFound, AfterLaunch::offerRemoval, notFound, "C:\\Apps\\Old"},
+        // A quote out of place before an existing file: the line as written is shown.
+        {"\"C:\\windows\\notepad.exe", notFound, AfterLaunch::showError, launchErrorInvalidName,
+         "\"C:\\windows\\notepad.exe"},
+        {"\"C:\\windows\\notepad", notFound, AfterLaunch::showError, launchErrorInvalidName, "\"C:\\windows\\notepad"},
+        {"\"C:\\Program Files\\App\\uninstall.exe /S", notFound, AfterLaunch::showError, launchErrorInvalidName,
+         "\"C:\\Program Files\\App\\uninstall.exe /S"},
+        {"C:\\Apps\\uninst.exe\" /S", notFound, AfterLaunch::showError, launchErrorInvalidName,
+         "C:\\Apps\\uninst.exe\" /S"},
+        {"C:\\Program Files\\App\\uninstall.exe\" /S", noPath, AfterLaunch::showError, launchErrorInvalidName,
+         "C:\\Program Files\\App\\uninstall.exe\" /S"},
+        {"notepad.exe\" /p", notFound, AfterLaunch::showError, launchErrorInvalidName, "notepad.exe\" /p"},
+        // ... and before a missing one, or a quote in the arguments of a missing one.
+        {"\"C:\\Apps\\Gone\\un.exe /S", notFound, AfterLaunch::offerRemoval, notFound, "C:\\Apps\\Gone\\un.exe /S"},
+        {"C:\\Apps\\Gone\\un.exe\" /S", notFound, AfterLaunch::offerRemoval, notFound, "C:\\Apps\\Gone\\un.exe\""},
+        {"\"C:\\Apps\\Gone\\un.exe\" /name=\"a b", notFound, AfterLaunch::offerRemoval, notFound,
+         "C:\\Apps\\Gone\\un.exe"},
+        // The program is there: the system's own answer is shown.
+        {"\"C:\\Program Files\\App\\uninstall.exe\" /S", notFound, AfterLaunch::showError, notFound,
+         "C:\\Program Files\\App\\uninstall.exe"},
+        {"C:\\Apps\\My Tool\\run /x", noPath, AfterLaunch::showError, noPath, "C:\\Apps\\My Tool\\run.exe"},
+        {"uninstall.exe /S", notFound, AfterLaunch::showError, notFound, "uninstall.exe"},
+    };
+    for (const auto& c : cases) {
+        const LaunchResult result = programNotFound(c.line, c.error, onDiskWithFolders);
+        EXPECT_EQ(result.next, c.next) << c.line;
+        EXPECT_EQ(result.error, c.shownError) << c.line;
+        EXPECT_EQ(result.program, c.program) << c.line;
+    }
+}
