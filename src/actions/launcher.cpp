@@ -10,12 +10,38 @@
 static_assert(launchErrorFileNotFound == ERROR_FILE_NOT_FOUND);
 static_assert(launchErrorPathNotFound == ERROR_PATH_NOT_FOUND);
 static_assert(launchErrorCancelled == ERROR_CANCELLED);
+static_assert(launchErrorInvalidName == ERROR_INVALID_NAME);
+static_assert(launchErrorBadExeFormat == ERROR_BAD_EXE_FORMAT);
 
 namespace {
 
 bool isExistingFile(const std::string& path)
 {
     return fileExists(path);
+}
+
+// A bare name is looked up as the system looks up a program to start: the
+// program's folder, the current folder, the system folders, then PATH.
+PathKind pathKind(const std::string& path)
+{
+    std::wstring found = toWide(path);
+    if (path.find_first_of("\\/:") == std::string::npos) {
+        std::wstring buffer(MAX_PATH, L'\0');
+        for (;;) {
+            const DWORD length =
+                SearchPathW(nullptr, found.c_str(), L".exe", static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+            if (length == 0) return PathKind::none;
+            if (length < buffer.size()) {
+                buffer.resize(length);
+                break;
+            }
+            buffer.resize(length);
+        }
+        found = buffer;
+    }
+    const DWORD attributes = GetFileAttributesW(found.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::none;
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::folder : PathKind::file;
 }
 
 // 0 when the process was created; the handles are closed at once, the
@@ -67,6 +93,7 @@ LaunchResult launchCommandLine(const std::string& commandLine)
     // system no other reading of it.
     result.error = startProcess(parts.named ? quotedCommandLine(parts) : commandLine);
     result.next = afterLaunch(result.error, false);
+    if (result.next == AfterLaunch::offerRemoval) return programNotFound(commandLine, result.error, pathKind);
     if (result.next == AfterLaunch::startThroughShell) {
         result.error = startThroughShell(parts);
         result.next = afterLaunch(result.error, true);

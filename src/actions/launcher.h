@@ -12,7 +12,8 @@
 // blanks is named explicitly when a longer reading of it is an existing
 // file (see explicitProgram); otherwise the system's own parsing applies.
 // A program that needs elevation is started through the shell, which asks
-// the user for consent.
+// the user for consent. When the system finds no program, removal is offered
+// only if it is really missing (see programNotFound).
 LaunchResult launchCommandLine(const std::string& commandLine);
 
 // The text with its %NAME% references to environment variables expanded, for

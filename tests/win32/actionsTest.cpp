@@ -223,7 +223,23 @@ TEST(Launcher, TellsAMissingProgramFromOtherFailures)
         {"\"C:\\Program Files\\Missing Demo\\uninstall.exe\" /S", AfterLaunch::offerRemoval, 2,
          "C:\\Program Files\\Missing Demo\\uninstall.exe"},
         {"", AfterLaunch::offerRemoval, 2, ""},
+        {"nosuchprogram.exe /x", AfterLaunch::offerRemoval, 2, "nosuchprogram.exe"},
         {"C:\\windows\\win.ini", AfterLaunch::showError, ERROR_BAD_EXE_FORMAT, "C:\\windows\\win.ini"},
+        // A folder is there but is no program; the system answers "not found"
+        // unless it is named in quotes.
+        {"C:\\windows", AfterLaunch::showError, ERROR_BAD_EXE_FORMAT, "C:\\windows"},
+        {"C:\\Program Files", AfterLaunch::showError, ERROR_BAD_EXE_FORMAT, "C:\\Program Files"},
+        {"C:\\windows\\system32 /x", AfterLaunch::showError, ERROR_BAD_EXE_FORMAT, "C:\\windows\\system32"},
+        {"\"C:\\Program Files\"", AfterLaunch::showError, ERROR_ACCESS_DENIED, "C:\\Program Files"},
+        // A quote out of place before an existing program: the system finds
+        // nothing, yet the file is there. Before a missing one, it is missing.
+        {"\"C:\\windows\\system32\\cmd.exe /c exit", AfterLaunch::showError, ERROR_INVALID_NAME,
+         "\"C:\\windows\\system32\\cmd.exe /c exit"},
+        {"\"C:\\windows\\notepad.exe", AfterLaunch::showError, ERROR_INVALID_NAME, "\"C:\\windows\\notepad.exe"},
+        {"C:\\windows\\system32\\cmd.exe\" /c exit", AfterLaunch::showError, ERROR_INVALID_NAME,
+         "C:\\windows\\system32\\cmd.exe\" /c exit"},
+        {"\"C:\\Program Files\\Missing Demo\\uninstall.exe /S", AfterLaunch::offerRemoval, 2,
+         "C:\\Program Files\\Missing Demo\\uninstall.exe /S"},
     };
     for (const auto& c : cases) {
         const LaunchResult result = launchCommandLine(c.commandLine);
@@ -378,8 +394,14 @@ TEST_F(ActionsTest, OnlyAMissingProgramOffersRemoval)
               L"%SystemRoot%\\system32\\reg.exe delete \"" + uninstallRegPath + L"Expand\" /f /reg:64", REG_EXPAND_SZ);
     addEntry(L"ExpandMissing", L"Expanded but missing", L"");
     setString(entryPath(L"ExpandMissing"), L"UninstallString", L"%SystemRoot%\\no such folder\\un.exe", REG_EXPAND_SZ);
+    addEntry(L"Folder", L"A folder", L"C:\\windows");
+    const std::string strayQuote = "\"C:\\windows\\system32\\cmd.exe /c exit 0";
+    addEntry(L"StrayQuote", L"Stray quote", wide(strayQuote));
     form_->generateAppList();
     const std::string notAProgram = "C:\\windows\\win.ini";
+    const auto errorBox = [](const std::string& program, DWORD error) {
+        return forms::errorBoxText(launchFailedText(MessageTable(), program, systemErrorText(error, program)));
+    };
     const struct {
         const char* row;
         const wchar_t* key;
@@ -387,9 +409,11 @@ TEST_F(ActionsTest, OnlyAMissingProgramOffersRemoval)
         std::vector<std::string> errors;
         bool keyStays;
     } cases[] = {
-        {"Stays installed", L"Stays", {}, {forms::errorBoxText(launchFailedText(MessageTable(), notAProgram,
-                                                                 systemErrorText(ERROR_BAD_EXE_FORMAT, notAProgram)))}, true},
+        {"Stays installed", L"Stays", {}, {errorBox(notAProgram, ERROR_BAD_EXE_FORMAT)}, true},
         {"Missing uninstaller", L"Missing", {"fileNotFoundForm"}, {}, true},
+        // There, but not as a program to start: told, the entry not offered for removal.
+        {"A folder", L"Folder", {}, {errorBox("C:\\windows", ERROR_BAD_EXE_FORMAT)}, true},
+        {"Stray quote", L"StrayQuote", {}, {errorBox(strayQuote, ERROR_INVALID_NAME)}, true},
         // Stored as an expandable string: started once expanded.
         {"Expanded command", L"Expand", {}, {}, false},
         {"Expanded but missing", L"ExpandMissing", {"fileNotFoundForm"}, {}, true},
