@@ -16,6 +16,7 @@ const char* reasonName(RegFileError error)
     case RegFileError::tooLarge: return "restoreTooLarge";
     case RegFileError::lineTooLong: return "restoreLineTooLong";
     case RegFileError::malformed: return "restoreMalformed";
+    case RegFileError::nulInName: return "restoreNulInName";
     case RegFileError::deletes: return "restoreDeletes";
     case RegFileError::outside: return "restoreOutside";
     case RegFileError::severalEntries: return "restoreSeveralEntries";

@@ -45,6 +45,8 @@ void MessageTable::reset()
         {"restoreTooLarge", "it is larger than %LIMIT% bytes."},
         {"restoreLineTooLong", "line %LINE% is longer than %LIMIT% characters."},
         {"restoreMalformed", "line %LINE% is not valid registry file text, or the file is cut short."},
+        {"restoreNulInName", "line %LINE% names a key or a value with a NUL character in it, which the registry would "
+                             "take as another name."},
         {"restoreDeletes", "line %LINE% deletes registry keys or values."},
         {"restoreOutside", "line %LINE% writes outside the uninstall entries: %KEY%"},
         {"restoreSeveralEntries", "line %LINE% holds another entry than the first key: %KEY%"},

@@ -230,7 +230,7 @@ public:
             const RegFileError error = readLine(line, number, result.content);
             if (error != RegFileError::none) {
                 result.error = error;
-                result.line = error == RegFileError::malformed && truncated_ ? lines_.size() : number;
+                result.line = error == RegFileError::malformed && cutLine_ != 0 ? cutLine_ : number;
                 result.content = {};
                 return result;
             }
@@ -247,6 +247,7 @@ private:
             const auto close = line.rfind(u']');
             if (close == std::u16string_view::npos || close == 1) return RegFileError::malformed;
             if (!trimLeft(line.substr(close + 1)).empty()) return RegFileError::malformed;
+            if (line.substr(1, close - 1).find(u'\0') != std::u16string_view::npos) return RegFileError::nulInName;
             content.keys.push_back(RegFileKey{std::u16string(line.substr(1, close - 1)), {}, number});
             return RegFileError::none;
         }
@@ -260,6 +261,7 @@ private:
             // A name of "" is the default value too.
             const auto name = readQuoted(line);
             if (!name || name->size() > 16383) return RegFileError::malformed;
+            if (name->find(u'\0') != std::u16string::npos) return RegFileError::nulInName;
             value.name = *name;
         }
         line = trimLeft(line);
@@ -305,11 +307,13 @@ private:
     }
 
     // Comma-separated bytes of one or two hex digits; a line that ends with
-    // a backslash goes on in the next one. A comma may end a line or the list.
+    // a backslash goes on in the next one, which may not be empty. A comma
+    // may end a line or the list.
     bool readHexBytes(std::u16string_view rest, std::vector<std::uint8_t>& bytes)
     {
-        for (;;) {
+        for (bool continued = false;; continued = true) {
             rest = trimRight(rest);
+            if (continued && rest.empty()) return false;
             const bool goesOn = !rest.empty() && rest.back() == u'\\';
             if (goesOn) rest.remove_suffix(1);
             const std::size_t end = rest.size();
@@ -329,8 +333,10 @@ private:
                 if (i < end && rest[i] == u',') return false; // an empty place
             }
             if (!goesOn) return true;
-            if (next_ >= lines_.size()) {
-                truncated_ = true;
+            // The file ends here, or with the line end after this line: it
+            // was cut, and this line is the last one it holds whole.
+            if (next_ >= lines_.size() || (next_ + 1 == lines_.size() && lines_[next_].empty())) {
+                cutLine_ = next_;
                 return false;
             }
             rest = trimLeft(lines_[next_++]);
@@ -341,7 +347,8 @@ private:
     bool ansi_;
     const AnsiDecoder& decode_;
     std::size_t next_ = 1;
-    bool truncated_ = false;
+    // The line (counted from 1) after which a folded list was cut; 0 if none.
+    std::size_t cutLine_ = 0;
 };
 
 } // namespace
@@ -394,8 +401,16 @@ RegFileParse parseRegFile(std::string_view bytes, const AnsiDecoder& decodeAnsi)
             return result;
         }
     } else {
-        if (bytes.substr(0, version4Header.size()) != version4Header || bytes.find('\0') != std::string_view::npos) {
+        const auto nul = bytes.find('\0');
+        const auto firstLineEnd = bytes.find('\n');
+        if (bytes.substr(0, version4Header.size()) != version4Header || nul < firstLineEnd) {
             result.error = RegFileError::notRegFile;
+            return result;
+        }
+        if (nul != std::string_view::npos) {
+            // ANSI text holds no NUL; in a name it would name another key or value.
+            result.error = RegFileError::malformed;
+            result.line = 1 + static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + nul, '\n'));
             return result;
         }
         text = decodeAnsi(bytes);

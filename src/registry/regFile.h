@@ -72,8 +72,13 @@ enum class RegFileError {
     tooLarge,
     lineTooLong,
     // A line that is not a key, a value, a comment or empty; a string
-    // without its closing quote; a list of hex bytes cut short.
+    // without its closing quote; a list of hex bytes cut short, or folded
+    // onto an empty line or past the end of the file.
     malformed,
+    // A key path or a value name that holds a NUL character: the registry's
+    // calls would take the name up to it, another key or value than the
+    // file names.
+    nulInName,
     // "[-...]" or "name"=-: the file deletes keys or values.
     deletes,
     // A key outside the uninstall entries, or the Uninstall key itself.

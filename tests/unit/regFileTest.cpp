@@ -321,6 +321,7 @@ TEST(RegFileReader, ReadsAnsiFilesAsTheRegistryHoldsThem)
 
 TEST(RegFileReader, RefusesWholeFilesWithAFault)
 {
+    using namespace std::string_literals;
     const std::u16string head = u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n";
     const struct {
         const char* what;
@@ -353,6 +354,26 @@ TEST(RegFileReader, RefusesWholeFilesWithAFault)
         {"empty dword", fileOf(head + u"\"a\"=dword:\r\n"), RegFileError::malformed, 4},
         {"unknown data", fileOf(head + u"\"a\"=word:1\r\n"), RegFileError::malformed, 4},
         {"folded list at the end", fileOf(head + u"\"a\"=hex:01,\\\r\n  02,\\"), RegFileError::malformed, 5},
+        {"folded list at the end, with its line end", fileOf(head + u"\"X\"=hex:01,02,\\\r\n"), RegFileError::malformed, 4},
+        {"folded list at the end, blanks after it", fileOf(head + u"\"X\"=hex:01,\\  \r\n"), RegFileError::malformed, 4},
+        {"folded list at the end, LF only", fileOf(head + u"\"X\"=hex:01,\\\n"), RegFileError::malformed, 4},
+        {"folded list onto an empty line", fileOf(head + u"\"X\"=hex:01,\\\r\n\r\n\"Y\"=\"z\"\r\n"),
+         RegFileError::malformed, 4},
+        {"folded list onto a blank line", fileOf(head + u"\"X\"=hex:01,\\\r\n \t\r\n\"Y\"=\"z\"\r\n"),
+         RegFileError::malformed, 4},
+        {"NUL starting an entry's name",
+         fileOf(u"Windows Registry Editor Version 5.00\r\n\r\n"
+                u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
+                u"\0x]\r\n"s),
+         RegFileError::nulInName, 3},
+        {"NUL inside a key name", fileOf(head + u"[HKEY_CURRENT_USER\\AppC" + u"\0zzz]\r\n"s),
+         RegFileError::nulInName, 4},
+        {"NUL in a value name", fileOf(head + u"\"Publisher" + u"\0evil\"=\"x\"\r\n"s),
+         RegFileError::nulInName, 4},
+        {"NUL as a value name", fileOf(head + u"\"\0\"=\"x\"\r\n"s), RegFileError::nulInName, 4},
+        {"NUL in an ANSI file", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\AppC\0zzz]\r\n"s,
+         RegFileError::malformed, 3},
+        {"NUL in an ANSI header", "REGEDIT4\0\r\n"s, RegFileError::notRegFile, 0},
         {"key without bracket", fileOf(head + u"[HKEY_CURRENT_USER\\K\r\n"), RegFileError::malformed, 4},
         {"empty key", fileOf(head + u"[]\r\n"), RegFileError::malformed, 4},
         {"text after a key", fileOf(head + u"[HKEY_CURRENT_USER\\K] x\r\n"), RegFileError::malformed, 4},
