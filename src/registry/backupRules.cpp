@@ -143,10 +143,28 @@ std::u16string textOf(const std::vector<std::uint8_t>& data)
     return text;
 }
 
+bool holdsNul(std::u16string_view text)
+{
+    return text.find(u'\0') != std::u16string_view::npos;
+}
+
+// The registry's calls take a name up to its first NUL: a path or a value
+// name that holds one would write another key or value than it names.
+bool namesOnlyWhatItSays(const RegFileKey& key)
+{
+    if (holdsNul(key.path)) return false;
+    for (const auto& value : key.values)
+        if (holdsNul(value.name)) return false;
+    return true;
+}
+
 } // namespace
 
 RestorePlan planRestore(const RegFileContent& content)
 {
+    for (const auto& key : content.keys)
+        if (!namesOnlyWhatItSays(key)) return refused(RegFileError::nulInName, key);
+
     RestorePlan plan;
     bool haveEntry = false, haveEntryKey = false;
     for (const auto& key : content.keys) {

@@ -40,8 +40,8 @@ struct RestorePlan {
 
 // Accepts only keys of one uninstall entry (path segments compared without
 // regard to ASCII case), and the product key's display name of that entry;
-// refuses the Uninstall key itself, empty, "." and ".." segments and a file
-// without the entry's own key.
+// refuses the Uninstall key itself, empty, "." and ".." segments, a key path
+// or value name with a NUL and a file without the entry's own key.
 RestorePlan planRestore(const RegFileContent& content);
 
 // What the entry shows in the list: its product key's or its own

@@ -90,6 +90,7 @@ TEST(RestorePlan, TakesTheKeysOfOneEntryInAnyOfItsPlaces)
 
 TEST(RestorePlan, RefusesEveryKeyOutsideOneEntry)
 {
+    using namespace std::string_literals;
     const struct {
         const char* what;
         std::vector<RegFileKey> keys;
@@ -118,6 +119,23 @@ TEST(RestorePlan, RefusesEveryKeyOutsideOneEntry)
         {"doubled backslash in the place", {key(u"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\X")},
          RegFileError::outside, 3},
         {"name longer than a key name", {key(machine + std::u16string(256, u'n'))}, RegFileError::outside, 3},
+        {"empty entry name before a subkey", {key(machine + u"\\Sub")}, RegFileError::outside, 3},
+        // The registry takes a name up to its first NUL: the whole Uninstall
+        // key, another entry, another value than the file names.
+        {"NUL starting the entry's name", {key(machine + u"\0x"s)}, RegFileError::nulInName, 3},
+        {"NUL inside the entry's name", {key(machine + u"AppC"), key(machine + u"AppC\0zzz"s)},
+         RegFileError::nulInName, 4},
+        {"NUL in a subkey's name", {key(machine + u"X"), key(machine + u"X\\Sub\0"s)}, RegFileError::nulInName, 4},
+        {"NUL in a value name", {key(machine + u"X", {RegFileValue{u"Publisher\0evil"s, regtype::string, text(u"x")}})},
+         RegFileError::nulInName, 3},
+        {"NUL as a value name", {key(machine + u"X", {RegFileValue{u"\0"s, regtype::string, text(u"x")}})},
+         RegFileError::nulInName, 3},
+        {"NUL in the product key's value name",
+         {key(machine + u"{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}"),
+          key(products + u"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D\\InstallProperties",
+              {RegFileValue{u"DisplayName\0x"s, regtype::string, text(u"N")}})},
+         RegFileError::nulInName, 4},
+        {"NUL in a key outside", {key(machine + u"X"), key(u"HKEY_CURRENT_USER\0"s)}, RegFileError::nulInName, 4},
         {"two entries", {key(machine + u"X"), key(machine + u"Y")}, RegFileError::severalEntries, 4},
         {"one entry in two places", {key(machine + u"X"), key(machine32 + u"X")}, RegFileError::severalEntries, 4},
         {"one entry for two users", {key(machine + u"X"), key(user + u"X")}, RegFileError::severalEntries, 4},
@@ -233,6 +251,7 @@ TEST(BackupFileNames, SortByTimeAndCarryOnlySafeCharacters)
     EXPECT_EQ(backupFileName(time, u"edit", u"Blank "), u"20261216-143005-123 edit Blank_.reg");
     const std::u16string longName = std::u16string(99, u'x') + u"\U0001F600" + u"yyy";
     EXPECT_EQ(backupFileName(time, u"edit", longName), u"20261216-143005-123 edit " + std::u16string(99, u'x') + u".reg");
+
     // Names of one run sort in the order they were made.
     EXPECT_LT(backupFileName(BackupTime{2026, 12, 16, 9, 59, 59, 999}, u"remove", u"Z"),
               backupFileName(BackupTime{2026, 12, 16, 10, 0, 0, 0}, u"edit", u"A"));
@@ -254,6 +273,8 @@ TEST(BackupMessages, NameThePathsTheReasonAndTheLine)
         {{RegFileError::tooLarge, 0, "", ""}, "it is larger than 16777216 bytes."},
         {{RegFileError::lineTooLong, 7, "", ""}, "line 7 is longer than 1048576 characters."},
         {{RegFileError::malformed, 12, "", ""}, "line 12 is not valid registry file text, or the file is cut short."},
+        {{RegFileError::nulInName, 4, "", ""},
+         "line 4 names a key or a value with a NUL character in it, which the registry would take as another name."},
         {{RegFileError::deletes, 3, "", ""}, "line 3 deletes registry keys or values."},
         {{RegFileError::outside, 5, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Evil", ""},
          "line 5 writes outside the uninstall entries: HKEY_LOCAL_MACHINE\\SOFTWARE\\Evil"},
