@@ -270,12 +270,22 @@ std::u16string backupFileName(const BackupTime& time, std::u16string_view action
                           digits(time.hour, 2) + digits(time.minute, 2) + digits(time.second, 2) + u"-" +
                           digits(time.millisecond, 3) + u" " + std::u16string(action) + u" ";
 
+    auto isHigh = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    auto isLow = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
     std::u16string key(keyName.substr(0, 100));
     // A surrogate pair cut in two leaves half a character: drop it.
-    if (!key.empty() && key.back() >= 0xD800 && key.back() <= 0xDBFF) key.pop_back();
+    if (keyName.size() > key.size() && isHigh(key.back()) && isLow(keyName[key.size()])) key.pop_back();
     constexpr std::u16string_view unsafe = u"\\/:*?\"<>|";
-    for (auto& c : key)
-        if (c < 0x20 || unsafe.find(c) != std::u16string_view::npos) c = u'_';
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        char16_t& c = key[i];
+        if (isHigh(c) && i + 1 < key.size() && isLow(key[i + 1])) {
+            ++i; // a whole pair
+            continue;
+        }
+        // A half without its other half has no character that a file
+        // name could carry.
+        if (c < 0x20 || isHigh(c) || isLow(c) || unsafe.find(c) != std::u16string_view::npos) c = u'_';
+    }
     if (key.empty()) key = u"_";
     if (key.back() == u'.' || key.back() == u' ') key.back() = u'_';
     return name + key + u".reg";

@@ -64,6 +64,7 @@ struct BackupTime {
 
 // "20261216-143005-123 remove {key name}.reg": names sort by time and say
 // which entry they hold. Characters that file names cannot carry (control
-// characters and \ / : * ? " < > |) become "_", as do a trailing dot or
-// blank; the key name is cut to 100 characters.
+// characters, \ / : * ? " < > | and halves of a surrogate pair without
+// their other half) become "_", as do a trailing dot or blank; the key name
+// is cut to 100 characters, without a pair cut in two.
 std::u16string backupFileName(const BackupTime& time, std::u16string_view action, std::u16string_view keyName);

@@ -252,6 +252,25 @@ TEST(BackupFileNames, SortByTimeAndCarryOnlySafeCharacters)
     const std::u16string longName = std::u16string(99, u'x') + u"\U0001F600" + u"yyy";
     EXPECT_EQ(backupFileName(time, u"edit", longName), u"20261216-143005-123 edit " + std::u16string(99, u'x') + u".reg");
 
+    // Half a surrogate pair has no character a file name could carry.
+    const struct {
+        const char* what;
+        std::u16string keyName;
+        std::u16string inName;
+    } surrogates[] = {
+        {"lone high", u"A\xD83D" u"B", u"A_B"},
+        {"lone low", u"A\xDE00" u"B", u"A_B"},
+        {"lone high at the end", u"AB\xD83D", u"AB_"},
+        {"lone low first", u"\xDE00" u"AB", u"_AB"},
+        {"reversed pair", u"A\xDE00\xD83D" u"B", u"A__B"},
+        {"two highs then a low", u"\xD83D\xD83D\xDE00", u"_\U0001F600"},
+        {"valid pair", u"A\U0001F600" u"B", u"A\U0001F600" u"B"},
+        {"lone high at the cut", std::u16string(99, u'x') + u"\xD83D" u"yyy", std::u16string(99, u'x') + u"_"},
+        {"lone low after the cut", std::u16string(100, u'x') + u"\xDE00", std::u16string(100, u'x')},
+    };
+    for (const auto& c : surrogates)
+        EXPECT_EQ(backupFileName(time, u"remove", c.keyName), u"20261216-143005-123 remove " + c.inName + u".reg")
+            << c.what;
     // Names of one run sort in the order they were made.
     EXPECT_LT(backupFileName(BackupTime{2026, 12, 16, 9, 59, 59, 999}, u"remove", u"Z"),
               backupFileName(BackupTime{2026, 12, 16, 10, 0, 0, 0}, u"edit", u"A"));
