@@ -310,6 +310,34 @@ TEST_F(BackupTest, FilesGoToTheFirstFolderThatTakesThem)
     EXPECT_EQ(readBytes(temp_.pathOf("backups")), "not a folder");
 }
 
+TEST_F(BackupTest, AKeyNameWithHalfASurrogatePairIsBackedUpUnderASafeName)
+{
+    // Half a pair has no character a file name could carry: "_" stands in
+    // for it, and the backup, written, reads back as the entry by its own name.
+    const struct {
+        const char* what;
+        std::wstring keyName;
+        const char* fileName;
+    } cases[] = {
+        {"lone high", L"Lone \xD83D high", " remove Lone _ high.reg"},
+        {"lone low", L"Lone \xDE00 low", " remove Lone _ low.reg"},
+        {"reversed pair", L"Reversed \xDE00\xD83D", " remove Reversed __.reg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        addEntry(c.keyName, L"Odd name", L"odd.exe");
+        const auto step =
+            backUpBeforeChange(folders_, u"remove", {entryLocation(EntryPlace{}, c.keyName), c.keyName, {}, {}});
+        ASSERT_TRUE(step.has_value());
+        EXPECT_TRUE(step->backupFile.ends_with(c.fileName)) << step->backupFile;
+        const RestoreRequest request = readRestoreFile(step->backupFile);
+        ASSERT_TRUE(request.accepted()) << static_cast<int>(request.refusal.error) << request.refusal.readFailure;
+        EXPECT_EQ(request.plan.entryName, std::u16string(c.keyName.begin(), c.keyName.end()));
+        deleteTree(entryPath(c.keyName));
+    }
+    EXPECT_EQ(namesIn(folders_.primary).size(), 3u);
+}
+
 TEST_F(BackupTest, AnEntryThatCannotBeReadWholeIsNotBackedUp)
 {
     addEntry(L"Guarded", L"Guarded entry", L"guarded.exe");
