@@ -188,13 +188,15 @@ RestorePlan planRestore(const RegFileContent& content)
         return none;
     }
 
-    // The product key only of this entry, and only its display name.
+    // The product key only of this entry, in one view, and only its display
+    // name. The plan keeps one product key: a second one in the other view
+    // would not be written.
     const std::u16string packed = utf16Of(packProductCode(utf8Of(plan.entryName)));
     for (const auto& key : content.keys) {
         const PlacedKey placed = placeOf(key.path);
         if (placed.kind != KeyKind::product) continue;
         if (plan.place.root != EntryRoot::localMachine || packed.empty() || !sameSegment(placed.packedCode, packed) ||
-            !isDisplayNameOnly(key.values))
+            !isDisplayNameOnly(key.values) || (plan.productDisplayName && plan.productWow32 != placed.place.wow32))
             return refused(RegFileError::outside, key);
         plan.productDisplayName = key.values[0];
         plan.productWow32 = placed.place.wow32;

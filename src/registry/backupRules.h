@@ -32,8 +32,8 @@ struct RestorePlan {
     std::vector<Key> keys;
     // A Windows Installer product keeps its display name in its product key
     // (HKLM\...\Installer\UserData\S-1-5-18\Products\<packed code>\InstallProperties).
-    // A file may carry that one value (a string) for its entry, and nothing
-    // else there.
+    // A file may carry that one value (a string) for its entry, in one view,
+    // and nothing else there.
     std::optional<RegFileValue> productDisplayName;
     bool productWow32 = false;
 };

@@ -188,6 +188,8 @@ TEST(RestorePlan, TakesOnlyTheDisplayNameOfTheEntrysOwnProductKey)
         {"the product's other keys", {key(entry), key(products + u"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D\\Patches",
                                                       {displayName(u"N")})}},
         {"an entry that is no product", {key(machine + u"Plain"), key(product, {displayName(u"N")})}},
+        // Only one product key is kept: one in each view would lose one.
+        {"the product key in both views", {key(entry), key(product, {displayName(u"N")}), key(product32, {displayName(u"M")})}},
         {"an entry of the current user",
          {key(user + u"{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}"), key(product, {displayName(u"N")})}},
     };
@@ -195,7 +197,7 @@ TEST(RestorePlan, TakesOnlyTheDisplayNameOfTheEntrysOwnProductKey)
         SCOPED_TRACE(c.what);
         const RestorePlan refusedPlan = planRestore(fileOf(c.keys));
         EXPECT_EQ(refusedPlan.error, RegFileError::outside);
-        EXPECT_EQ(refusedPlan.line, 4u);
+        EXPECT_EQ(refusedPlan.line, c.keys.size() + 2);
     }
 }
 
