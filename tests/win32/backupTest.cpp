@@ -357,6 +357,11 @@ TEST_F(BackupTest, AnEntryThatCannotBeReadWholeIsNotBackedUp)
 TEST_F(BackupTest, HostileFilesAreRefusedWhole)
 {
     const std::string head = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\X]\r\n";
+    const std::wstring head5 = L"Windows Registry Editor Version 5.00\r\n\r\n"
+                               L"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+    auto version5 = [](const std::wstring& text) {
+        return "\xFF\xFE" + std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    };
     const struct {
         const char* what;
         std::string bytes;
@@ -374,6 +379,13 @@ TEST_F(BackupTest, HostileFilesAreRefusedWhole)
         {"a deletion", head + "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\X]\r\n",
          RegFileError::deletes, 4},
         {"UTF-8", "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n", RegFileError::notRegFile, 0},
+        // The registry would take each name up to its NUL: the Uninstall key
+        // itself, the entry AppC, the value Publisher.
+        {"a NUL starting the entry's name", version5(head5 + std::wstring(L"\0x]\r\n", 5)), RegFileError::nulInName, 3},
+        {"a NUL in the entry's name", version5(head5 + std::wstring(L"AppC\0zzz]\r\n", 11)), RegFileError::nulInName, 3},
+        {"a NUL in a value name", version5(head5 + std::wstring(L"X]\r\n\"Publisher\0evil\"=\"x\"\r\n", 26)),
+         RegFileError::nulInName, 4},
+        {"a folded list cut at the end", version5(head5 + L"X]\r\n\"X\"=hex:01,02,\\\r\n"), RegFileError::malformed, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
