@@ -4,7 +4,7 @@
 // file that reads back to the same keys and values. A plan that is accepted
 // names only keys of one entry in one place (and that entry's product key's
 // display name), each by plain segments: none empty, none with a NUL, none
-// "." or "..".
+// "." or "..". Any key name gets a backup file name that can be written.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -165,6 +165,28 @@ void checkPlan(const RegFileContent& content, const RestorePlan& plan)
     if (plan.productDisplayName) check(!holdsNul(plan.productDisplayName->name), "the product's value name holds a NUL");
 }
 
+// The backup of the entry gets a file name that a file system can carry:
+// no control character, none of \ / : * ? " < > |, no half of a surrogate
+// pair without its other half, no dot or blank at its end.
+void checkBackupFileName(std::u16string_view keyName)
+{
+    const std::u16string name = backupFileName(BackupTime{2026, 1, 2, 3, 4, 5, 6}, u"remove", keyName);
+    const std::u16string_view stem = std::u16string_view(name).substr(0, name.size() - 4);
+    check(name.ends_with(u".reg") && !stem.ends_with(u'.') && !stem.ends_with(u' '), "a file name's end", name);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        check(c >= 0x20 && std::u16string_view(u"\\/:*?\"<>|").find(c) == std::u16string_view::npos,
+              "a file name with a character it cannot carry", name);
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            check(i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF,
+                  "a file name with half a surrogate pair", name);
+            ++i;
+        } else {
+            check(c < 0xDC00 || c > 0xDFFF, "a file name with half a surrogate pair", name);
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -180,6 +202,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& value : key.values) check(!holdsNul(value.name), "a value name with a NUL was read", value.name);
     }
     checkRoundTrip(parsed.content);
-    checkPlan(parsed.content, planRestore(parsed.content));
+    const RestorePlan plan = planRestore(parsed.content);
+    checkPlan(parsed.content, plan);
+    // Any key name, whether a plan takes it or not.
+    for (const auto& key : parsed.content.keys) checkBackupFileName(key.path.substr(key.path.rfind(u'\\') + 1));
     return 0;
 }
