@@ -136,13 +136,15 @@ LaunchResult programNotFound(std::string_view commandLine, std::uint32_t error, 
             if (c != '"') unquoted += c;
         return longestFileReading(trimBlanks(unquoted), isFile).has_value();
     };
-    const LaunchResult unreadable{AfterLaunch::showError, launchErrorInvalidName, std::string(line)};
+    const LaunchResult unreadable{AfterLaunch::showError, launchErrorInvalidName, std::string(line),
+                                  LaunchResult::Fault::misplacedQuote};
     // Never closed, the quote makes the program all the rest of the line,
     // which may well be a file: the system did not take it so.
     if (neverClosed && namesAFile()) return unreadable;
 
     const auto notAProgram = [&](std::string folder) {
-        return LaunchResult{AfterLaunch::showError, launchErrorBadExeFormat, std::move(folder)};
+        return LaunchResult{AfterLaunch::showError, launchErrorBadExeFormat, std::move(folder),
+                            LaunchResult::Fault::folder};
     };
     if (parts.named || opensQuoted || !isAbsolutePath(line)) {
         switch (pathKind(parts.program)) {

@@ -67,6 +67,10 @@ struct LaunchResult {
     // The program that was started or tried; the whole command line when
     // its quotes keep it from naming a program.
     std::string program;
+    // What the failure is when the system's own words would mislead: a
+    // folder where the program should be, a quote out of place.
+    enum class Fault { none, folder, misplacedQuote };
+    Fault fault = Fault::none;
 };
 
 enum class PathKind { none, file, folder };

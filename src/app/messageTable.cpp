@@ -57,6 +57,8 @@ void MessageTable::reset()
         {"statusWaitUninstall", "Waiting for %NAME% to be uninstalled... (Esc to stop waiting)"},
         {"statusWaitModify", "Waiting for %NAME% to be modified... (Esc to stop waiting)"},
         {"launchFailed", "Cannot start %PROGRAM%: %ERROR%"},
+        {"launchFolder", "it is a folder, not a program"},
+        {"launchQuote", "a quote in the command line is out of place or never closed"},
         {"entryChangedMeanwhile", "The entry \"%NAME%\" has changed since it was shown (%CHANGE%): nothing was done."},
         {"entryStateRemoved", "it was removed"},
         {"entryStateCreated", "it was created again"},

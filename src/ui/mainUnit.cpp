@@ -322,10 +322,14 @@ void TmainForm::appUninstall(forms::Component*, const std::string& valueName)
     case AfterLaunch::offerRemoval:
         confirm(fileNotFoundForm, target.id);
         return;
-    case AfterLaunch::showError:
-        forms::showError(launchFailedText(language.messages, launched.program,
-                                          systemErrorText(launched.error, launched.program)));
+    case AfterLaunch::showError: {
+        // A folder or a stray quote: our own words, the system's would mislead.
+        std::string reason = systemErrorText(launched.error, launched.program);
+        if (launched.fault == LaunchResult::Fault::folder) reason = language.messages.lookup("launchFolder");
+        if (launched.fault == LaunchResult::Fault::misplacedQuote) reason = language.messages.lookup("launchQuote");
+        forms::showError(launchFailedText(language.messages, launched.program, reason));
         return;
+    }
     case AfterLaunch::nothing: // the user declined to let it run
     case AfterLaunch::startThroughShell: return;
     }

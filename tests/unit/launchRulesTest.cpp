@@ -208,5 +208,11 @@ TEST(ProgramNotFound, OffersRemovalOnlyWhenTheProgramIsMissing)
         EXPECT_EQ(result.next, c.next) << c.line;
         EXPECT_EQ(result.error, c.shownError) << c.line;
         EXPECT_EQ(result.program, c.program) << c.line;
+        // The two faults that get words of their own, by the code they carry.
+        const auto fault = c.next != AfterLaunch::showError ? LaunchResult::Fault::none
+                           : c.shownError == launchErrorBadExeFormat ? LaunchResult::Fault::folder
+                           : c.shownError == launchErrorInvalidName ? LaunchResult::Fault::misplacedQuote
+                                                                    : LaunchResult::Fault::none;
+        EXPECT_EQ(result.fault, fault) << c.line;
     }
 }

@@ -412,8 +412,9 @@ TEST_F(ActionsTest, OnlyAMissingProgramOffersRemoval)
         {"Stays installed", L"Stays", {}, {errorBox(notAProgram, ERROR_BAD_EXE_FORMAT)}, true},
         {"Missing uninstaller", L"Missing", {"fileNotFoundForm"}, {}, true},
         // There, but not as a program to start: told, the entry not offered for removal.
-        {"A folder", L"Folder", {}, {errorBox("C:\\windows", ERROR_BAD_EXE_FORMAT)}, true},
-        {"Stray quote", L"StrayQuote", {}, {errorBox(strayQuote, ERROR_INVALID_NAME)}, true},
+        {"A folder", L"Folder", {}, {forms::errorBoxText("Cannot start C:\\windows: it is a folder, not a program")}, true},
+        {"Stray quote", L"StrayQuote", {},
+         {forms::errorBoxText("Cannot start " + strayQuote + ": a quote in the command line is out of place or never closed")}, true},
         // Stored as an expandable string: started once expanded.
         {"Expanded command", L"Expand", {}, {}, false},
         {"Expanded but missing", L"ExpandMissing", {"fileNotFoundForm"}, {}, true},
