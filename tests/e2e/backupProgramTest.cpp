@@ -446,10 +446,12 @@ TEST_F(BackupProgramTest, ANulInARestoreFileNeverReachesAnotherKey)
     const struct {
         const wchar_t* what;
         std::u16string text;
+        const wchar_t* line;
     } files[] = {
-        {L"leading", head + uninstall + std::u16string(u"\0x", 2) + values},
-        {L"inside", head + uninstall + std::u16string(u"AppC\0zzz", 8) + values},
-        {L"value", head + uninstall + u"AppC]\r\n" + std::u16string(u"\"Publisher\0evil\"=\"Planted\"\r\n", 28)},
+        {L"leading", head + uninstall + std::u16string(u"\0x", 2) + values, L"line 3 "},
+        {L"inside", head + uninstall + std::u16string(u"AppC\0zzz", 8) + values, L"line 3 "},
+        {L"value", head + uninstall + u"AppC]\r\n" + std::u16string(u"\"Publisher\0evil\"=\"Planted\"\r\n", 28),
+         L"line 4 "},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(utf8(file.what));
@@ -457,7 +459,10 @@ TEST_F(BackupProgramTest, ANulInARestoreFileNeverReachesAnotherKey)
         writeFile(path, utf16File(file.text));
         restoreFrom(window, path);
         const std::wstring message = answerMessageBox(IDOK);
-        EXPECT_EQ(message.find(L"Nothing was restored from \"" + path + L"\":\r\nline 3 "), 0u) << utf8(message);
+        EXPECT_EQ(message.find(L"Nothing was restored from \"" + path + L"\":\r\n" + file.line +
+                               L"names a key or a value with a NUL character in it"),
+                  0u)
+            << utf8(message);
         EXPECT_EQ(regtree::difference(before, regtree::snapshot(HKEY_LOCAL_MACHINE, uninstallPath)), "");
         DeleteFileW(path.c_str());
     }
