@@ -256,6 +256,17 @@ protected:
         EXPECT_TRUE(waitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
     }
 
+    // Rename: the edit dialog gets the new name and OK.
+    void renameEntry(HWND window, const std::wstring& row, const wchar_t* name)
+    {
+        ASSERT_TRUE(selectRow(window, row));
+        press(window, L"&Rename");
+        HWND edit = waitForShown(L"VarnoletForm", L"Edit key value");
+        ASSERT_NE(edit, nullptr);
+        SendMessageW(child(edit, L"Edit"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name));
+        press(edit, L"&OK");
+    }
+
     void removeEntry(HWND window, const std::wstring& row)
     {
         ASSERT_TRUE(selectRow(window, row));
@@ -297,12 +308,7 @@ TEST_F(BackupProgramTest, ARemovalAndARenameAreUndoneByteForByte)
     EXPECT_EQ(regtree::difference(every, regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Every"))), "");
 
     // Renamed in its product key, then undone.
-    ASSERT_TRUE(selectRow(window, L"Zeta Suite"));
-    press(window, L"&Rename");
-    HWND edit = waitForShown(L"VarnoletForm", L"Edit key value");
-    ASSERT_NE(edit, nullptr);
-    SendMessageW(child(edit, L"Edit"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Alpha Suite"));
-    press(edit, L"&OK");
+    renameEntry(window, L"Zeta Suite", L"Alpha Suite");
     ASSERT_TRUE(waitFor([&] { return listed(L"Alpha Suite"); }));
     EXPECT_EQ(readString(productPath(L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D"), L"DisplayName"), L"Alpha Suite");
     choose(window, 'U');
@@ -512,12 +518,7 @@ TEST_F(BackupProgramTest, WhatAnotherProgramWroteMeanwhileIsKept)
     EXPECT_EQ(readString(entryPath(L"AppB"), L"UninstallString"), L"C:\\AppB 3\\uninst.exe");
 
     // Renamed here, then removed by its own uninstaller: undo does not bring it back.
-    ASSERT_TRUE(selectRow(window, L"AppA"));
-    press(window, L"&Rename");
-    HWND edit = waitForShown(L"VarnoletForm", L"Edit key value");
-    ASSERT_NE(edit, nullptr);
-    SendMessageW(child(edit, L"Edit"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"AppA renamed"));
-    press(edit, L"&OK");
+    renameEntry(window, L"AppA", L"AppA renamed");
     ASSERT_TRUE(waitFor([&] { return listed(L"AppA renamed"); }));
     testreg::deleteTree(entryPath(L"AppA"));
     ASSERT_TRUE(waitFor([&] { return !listed(L"AppA renamed"); }));

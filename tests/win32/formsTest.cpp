@@ -208,6 +208,22 @@ TEST(ErrorBoxText, AddsAFullStopAfterTextThatSortsAfterIt)
     EXPECT_EQ(forms::errorBoxText(""), "");
 }
 
+namespace {
+
+int* watchCalls = nullptr;
+
+void CALLBACK closeWatchBox(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (HWND box = FindWindowW(nullptr, L"Watch test")) PostMessageW(box, WM_CLOSE, 0, 0);
+}
+
+void CALLBACK closeWatchBoxOnceServed(HWND window, UINT message, UINT_PTR id, DWORD time)
+{
+    if (*watchCalls >= 2) closeWatchBox(window, message, id, time);
+}
+
+} // namespace
+
 // A watched handle's handler runs on this thread each time the handle is
 // signalled, from whatever message loop runs then (a system dialog's too),
 // and no more once unwatched.
@@ -241,15 +257,9 @@ TEST(ApplicationWatch, RunsTheHandlerForEachSignalFromAnyLoopUntilUnwatched)
     // A loop that is not the application's: a message box's, ended by a
     // timer once the handler has run.
     SetEvent(event);
-    static int* seen = nullptr;
-    seen = &calls;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-        if (*seen < 2) return;
-        if (HWND box = FindWindowW(nullptr, L"Watch test")) PostMessageW(box, WM_CLOSE, 0, 0);
-    });
-    const UINT_PTR rescue = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) {
-        if (HWND box = FindWindowW(nullptr, L"Watch test")) PostMessageW(box, WM_CLOSE, 0, 0);
-    });
+    watchCalls = &calls;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, closeWatchBoxOnceServed);
+    const UINT_PTR rescue = SetTimer(nullptr, 0, 10000, closeWatchBox);
     MessageBoxW(nullptr, L"Waiting for the handle", L"Watch test", MB_OK);
     KillTimer(nullptr, timer);
     KillTimer(nullptr, rescue);
