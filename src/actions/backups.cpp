@@ -275,6 +275,7 @@ std::optional<std::string> askBackupFile(HWND owner, const std::string& folder, 
     dialog.lpstrTitle = caption.empty() ? nullptr : caption.c_str();
     dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER |
                    OFN_NOCHANGEDIR;
+    const forms::Application::ForeignLoop foreign;
     if (!GetOpenFileNameW(&dialog)) return std::nullopt;
     return toUtf8(file.c_str());
 }
@@ -287,6 +288,7 @@ void setOpenBackupDialogHook(OpenDialogHook hook)
 bool askYesNo(HWND owner, const std::string& text)
 {
     if (questionHook()) return questionHook()(text);
+    const forms::Application::ForeignLoop foreign;
     return MessageBoxW(owner, toWide(text).c_str(), toWide(forms::applicationTitle()).c_str(),
                        MB_YESNO | MB_ICONQUESTION) == IDYES;
 }

@@ -10,6 +10,7 @@
 #include "base/systemError.h"
 #include "app/shell.h"
 #include "base/winText.h"
+#include "forms/forms.h"
 
 namespace {
 
@@ -125,6 +126,7 @@ std::optional<std::string> askExportPath(HWND owner, const std::string& initialF
     dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_PATHMUSTEXIST;
     dialog.FlagsEx = OFN_EX_NOPLACESBAR;
+    const forms::Application::ForeignLoop foreign;
     if (!GetSaveFileNameW(&dialog)) return std::nullopt;
     return toUtf8(file.c_str());
 }

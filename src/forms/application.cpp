@@ -64,6 +64,7 @@ void showError(const std::string& text)
         errorSink()(shown);
         return;
     }
+    const Application::ForeignLoop foreign;
     MessageBoxW(GetActiveWindow(), toWide(shown).c_str(), toWide(applicationTitle()).c_str(),
                 MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
@@ -128,105 +129,88 @@ bool Application::translate(MSG& message)
     return consumed || IsDialogMessageW(form->handle(), &message) != FALSE;
 }
 
-namespace {
-
-constexpr UINT watchSignalled = WM_APP + 1;
-
-// The window of the program's thread that the pool's waits post to. Posted
-// messages reach it from every message loop, nested ones included.
-HWND& watchTarget()
-{
-    static HWND window = nullptr;
-    return window;
-}
-
-void CALLBACK watchedSignalled(PVOID context, BOOLEAN)
-{
-    PostMessageW(watchTarget(), watchSignalled, reinterpret_cast<UINT_PTR>(context), 0);
-}
-
-} // namespace
-
-LRESULT CALLBACK Application::watchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == watchSignalled) {
-        instance().signalled(static_cast<UINT_PTR>(wParam));
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 void Application::watch(HANDLE handle, std::function<void()> onSignalled)
 {
     unwatch(handle);
-    if (!watchWindow_) {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = &Application::watchProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"VarnoletWatch";
-        RegisterClassExW(&windowClass);
-        watchWindow_ = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                       windowClass.hInstance, nullptr);
-        watchTarget() = watchWindow_;
-    }
-    watched_.push_back({handle, std::move(onSignalled), nextWatchId_++});
-    waitFor(watched_.back());
-}
-
-void Application::waitFor(Watched& watched)
-{
-    // Once: the next wait starts after the handler has run, so that a
-    // handle that stays signalled is not reported over and over.
-    if (!RegisterWaitForSingleObject(&watched.wait, watched.handle, &watchedSignalled,
-                                     reinterpret_cast<PVOID>(watched.id), INFINITE,
-                                     WT_EXECUTEONLYONCE | WT_EXECUTEINWAITTHREAD))
-        watched.wait = nullptr;
-}
-
-void Application::signalled(UINT_PTR id)
-{
-    auto at = std::find_if(watched_.begin(), watched_.end(), [id](const Watched& w) { return w.id == id; });
-    if (at == watched_.end()) return; // unwatched since
-    if (at->wait) {
-        UnregisterWaitEx(at->wait, nullptr); // it has fired: this only frees it
-        at->wait = nullptr;
-    }
-    // A copy: the handler may watch or unwatch handles.
-    const auto handler = at->handler;
-    if (handler) runShowingErrors([&] { handler(); });
-    at = std::find_if(watched_.begin(), watched_.end(), [id](const Watched& w) { return w.id == id; });
-    if (at != watched_.end() && !at->wait) waitFor(*at);
+    watched_.emplace_back(handle, std::move(onSignalled));
 }
 
 void Application::unwatch(HANDLE handle)
 {
-    for (auto& watched : watched_)
-        if (watched.handle == handle && watched.wait) {
-            // Returns once no callback of this wait runs any more.
-            UnregisterWaitEx(watched.wait, INVALID_HANDLE_VALUE);
-            watched.wait = nullptr;
-        }
-    std::erase_if(watched_, [handle](const Watched& watched) { return watched.handle == handle; });
+    std::erase_if(watched_, [handle](const auto& entry) { return entry.first == handle; });
+}
+
+void Application::serveWatched()
+{
+    // A copy: a handler may watch or unwatch handles.
+    const auto watched = watched_;
+    for (const auto& [handle, handler] : watched)
+        if (WaitForSingleObject(handle, 0) == WAIT_OBJECT_0 && handler) runShowingErrors([&] { handler(); });
+}
+
+void Application::waitForWork()
+{
+    std::vector<HANDLE> handles;
+    for (const auto& entry : watched_) handles.push_back(entry.first);
+    // Sleeps until a message or a watched handle wakes it.
+    const DWORD woken = MsgWaitForMultipleObjectsEx(static_cast<DWORD>(handles.size()), handles.data(), INFINITE,
+                                                    QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woken >= WAIT_OBJECT_0 + handles.size()) return;
+    const auto at = std::find_if(watched_.begin(), watched_.end(),
+                                 [&](const auto& entry) { return entry.first == handles[woken - WAIT_OBJECT_0]; });
+    if (at != watched_.end() && at->second) {
+        const auto handler = at->second;
+        runShowingErrors([&] { handler(); });
+    }
+}
+
+Application::ForeignLoop::ForeignLoop()
+{
+    instance().enterForeignLoop();
+}
+
+Application::ForeignLoop::~ForeignLoop()
+{
+    instance().leaveForeignLoop();
+}
+
+void Application::enterForeignLoop()
+{
+    if (foreignLoops_++ == 0) foreignTimer_ = SetTimer(nullptr, 0, 100, &Application::foreignLoopTimer);
+}
+
+void Application::leaveForeignLoop()
+{
+    if (foreignLoops_ == 0 || --foreignLoops_ > 0) return;
+    if (foreignTimer_) KillTimer(nullptr, foreignTimer_);
+    foreignTimer_ = 0;
+}
+
+void CALLBACK Application::foreignLoopTimer(HWND, UINT, UINT_PTR, DWORD)
+{
+    instance().serveWatched();
 }
 
 void Application::run()
 {
-    MSG message;
     while (!terminated_) {
-        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-        if (got <= 0) {
-            terminated_ = true;
-            return;
+        waitForWork();
+        MSG message;
+        while (!terminated_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                terminated_ = true;
+                return;
+            }
+            if (translate(message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
         }
-        if (translate(message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
     }
 }
 
 void Application::processMessages()
 {
+    serveWatched();
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {

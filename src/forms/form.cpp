@@ -492,16 +492,22 @@ void Form::showModal()
     SetForegroundWindow(handle_);
     if (modalHook()) PostMessageW(handle_, modalShownMessage, 0, 0);
 
+    // The loop serves the application's watched handles too, so that the
+    // windows behind the dialog stay live.
     MSG message;
-    while (modal_) {
-        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-        if (got <= 0) {
-            PostQuitMessage(got == 0 ? static_cast<int>(message.wParam) : 0);
-            break;
+    bool quit = false;
+    while (modal_ && !quit) {
+        application.waitForWork();
+        while (modal_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(message.wParam));
+                quit = true;
+                break;
+            }
+            if (application.translate(message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
         }
-        if (application.translate(message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
     }
     modal_ = false;
     for (HWND window : disabled) EnableWindow(window, TRUE);

@@ -107,6 +107,9 @@ LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPAR
 {
     auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!form) return DefWindowProcW(window, message, wParam, lParam);
+    // A menu runs a loop of its own: watched handles are looked at meanwhile.
+    if (message == WM_ENTERMENULOOP) Application::instance().enterForeignLoop();
+    if (message == WM_EXITMENULOOP) Application::instance().leaveForeignLoop();
     LRESULT result = 0;
     const bool handled = runShowingErrors([&] {
         if (!form->handleMessage(message, wParam, lParam, result)) result = form->dispatch(message, wParam, lParam);

@@ -358,11 +358,30 @@ public:
 
     // Calls the handler on this thread each time the kernel object is
     // signalled (an auto-reset event, say), from whatever message loop runs
-    // then: the program's, a modal form's, a menu's or a system dialog's.
-    // A pool thread waits on it and posts a message to a window of this
-    // thread. The handle stays the caller's; unwatch it before closing it.
+    // then: the program's and its modal forms' wait on the handles, and
+    // while a loop that is not ours runs (a message box's, a system
+    // dialog's, a menu's: see ForeignLoop) a short timer looks at them. The
+    // handle stays the caller's; unwatch it before closing it.
     void watch(HANDLE handle, std::function<void()> onSignalled);
     void unwatch(HANDLE handle);
+    // Runs the handlers of the watched handles that are signalled now.
+    void serveWatched();
+    // Waits until a message arrives or a watched handle is signalled, and
+    // serves the handle; returns when there may be messages to handle.
+    void waitForWork();
+
+    // Marks the run of a loop that is not ours, such as MessageBox or the
+    // system's file dialogs: meanwhile watched handles are looked at every
+    // 100 ms from a timer, which every loop dispatches.
+    class ForeignLoop {
+    public:
+        ForeignLoop();
+        ~ForeignLoop();
+        ForeignLoop(const ForeignLoop&) = delete;
+        ForeignLoop& operator=(const ForeignLoop&) = delete;
+    };
+    void enterForeignLoop();
+    void leaveForeignLoop();
 
     // Runs the message loop until terminate() is asked for.
     void run();
@@ -377,20 +396,10 @@ private:
     Form* mainForm_ = nullptr;
     std::vector<Form*> forms_;
     bool terminated_ = false;
-    struct Watched {
-        HANDLE handle;
-        std::function<void()> handler;
-        UINT_PTR id;
-        HANDLE wait = nullptr; // the pool's wait, while one is registered
-    };
-    std::vector<Watched> watched_;
-    UINT_PTR nextWatchId_ = 1;
-    HWND watchWindow_ = nullptr;
-    // The pool waits once more for the watched handle.
-    void waitFor(Watched& watched);
-    // A watched handle was signalled: its handler runs, then the next wait.
-    void signalled(UINT_PTR id);
-    static LRESULT CALLBACK watchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    std::vector<std::pair<HANDLE, std::function<void()>>> watched_;
+    int foreignLoops_ = 0;
+    UINT_PTR foreignTimer_ = 0;
+    static void CALLBACK foreignLoopTimer(HWND window, UINT message, UINT_PTR id, DWORD time);
 };
 
 // Tahoma at that size in points for that DPI; made once, kept for the

@@ -371,6 +371,8 @@ bool TmainForm::waitForEntryToGo(const EntryId& launched, bool keyPresent, bool 
 void TmainForm::processWaitMessages()
 {
     auto& application = forms::Application::instance();
+    // The list stays live during the wait: another program's changes show.
+    application.serveWatched();
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {

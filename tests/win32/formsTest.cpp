@@ -225,8 +225,8 @@ void CALLBACK closeWatchBoxOnceServed(HWND window, UINT message, UINT_PTR id, DW
 } // namespace
 
 // A watched handle's handler runs on this thread each time the handle is
-// signalled, from whatever message loop runs then (a system dialog's too),
-// and no more once unwatched.
+// signalled, from the application's loop and from a system dialog's, and no
+// more once unwatched.
 TEST(ApplicationWatch, RunsTheHandlerForEachSignalFromAnyLoopUntilUnwatched)
 {
     auto& application = forms::Application::instance();
@@ -254,13 +254,16 @@ TEST(ApplicationWatch, RunsTheHandlerForEachSignalFromAnyLoopUntilUnwatched)
     pumpUntil(2, 200);
     EXPECT_EQ(calls, 1);
 
-    // A loop that is not the application's: a message box's, ended by a
-    // timer once the handler has run.
+    // A loop that is not the application's: a message box's, marked as the
+    // program marks each, ended by a timer once the handler has run.
     SetEvent(event);
     watchCalls = &calls;
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, closeWatchBoxOnceServed);
     const UINT_PTR rescue = SetTimer(nullptr, 0, 10000, closeWatchBox);
-    MessageBoxW(nullptr, L"Waiting for the handle", L"Watch test", MB_OK);
+    {
+        const forms::Application::ForeignLoop foreign;
+        MessageBoxW(nullptr, L"Waiting for the handle", L"Watch test", MB_OK);
+    }
     KillTimer(nullptr, timer);
     KillTimer(nullptr, rescue);
     EXPECT_EQ(calls, 2);
