@@ -56,6 +56,7 @@ void Component::setEnabled(bool enabled)
     def_.enabled = enabled;
     if (handle_) EnableWindow(handle_, enabled);
     if (kind() == Kind::menuItem) updateMenuItem();
+    else updateTooltip();
 }
 
 bool Component::visible() const
@@ -115,6 +116,10 @@ void Component::setShowHint(bool show)
     updateTooltip();
 }
 
+// A control's hint is a tool of the form's tooltip: the control itself while
+// it is enabled; while it is disabled, which gets no mouse messages (they go
+// to its parent), the area it covers in its parent, so that the hint still
+// tells why it is disabled.
 void Component::updateTooltip()
 {
     if (!handle_) return;
@@ -125,11 +130,24 @@ void Component::updateTooltip()
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = form_.handle();
     tool.uId = reinterpret_cast<UINT_PTR>(handle_);
+    TOOLINFOW area{};
+    area.cbSize = sizeof area;
+    area.uFlags = TTF_SUBCLASS;
+    area.hwnd = GetParent(handle_);
+    area.uId = reinterpret_cast<UINT_PTR>(handle_);
     SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&area));
     if (!def_.showHint || def_.hint.empty()) return;
     std::wstring text = toWide(def_.hint);
-    tool.lpszText = text.data();
-    SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (IsWindowEnabled(handle_)) {
+        tool.lpszText = text.data();
+        SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    } else {
+        GetWindowRect(handle_, &area.rect);
+        MapWindowPoints(nullptr, area.hwnd, reinterpret_cast<POINT*>(&area.rect), 2);
+        area.lpszText = text.data();
+        SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&area));
+    }
 }
 
 void Component::setLinkLook(bool link)

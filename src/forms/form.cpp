@@ -413,6 +413,9 @@ void Form::layout(int clientWidth, int clientHeight)
                                        rect.right - rect.left, height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (positions) EndDeferWindowPos(positions);
+    // A disabled control's hint covers the area where it is now.
+    for (auto& component : components_)
+        if (!component->def_.hint.empty()) component->updateTooltip();
 }
 
 std::string Form::title() const

@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include "base/winText.h"
 #include "forms/forms.h"
 #include "testForms.h"
@@ -176,6 +179,50 @@ TEST_F(FormsTest, AnchorsFollowAResize)
     EXPECT_EQ(rectOf("boxInformation").left, 316);
     EXPECT_EQ(rectOf("cBoxOption").left, 324); // moves with its group box
     EXPECT_EQ(rectOf("labelFilter").left, 8);
+}
+
+// A disabled control gets no mouse messages: its hint then covers the area
+// it takes in its window, which follows it when the window is resized.
+TEST_F(FormsTest, AHintCoversItsControlAlsoWhileItIsDisabled)
+{
+    forms::Component& button = at("buttonOk"); // anchored right and bottom
+    button.setHint("Why it is disabled");
+    button.setShowHint(true);
+    HWND tip = form_->tooltip();
+    ASSERT_NE(tip, nullptr);
+    // The tool that the tooltip shows for the pointer at the point of the window; 0 for none.
+    auto toolAt = [&](HWND window, POINT point) -> UINT_PTR {
+        TTHITTESTINFOW hit{};
+        hit.hwnd = window;
+        hit.pt = point;
+        hit.ti.cbSize = sizeof hit.ti;
+        return SendMessageW(tip, TTM_HITTESTW, 0, reinterpret_cast<LPARAM>(&hit)) ? hit.ti.uId : 0;
+    };
+    auto centre = [&] {
+        const RECT rect = button.bounds();
+        return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    };
+    const auto id = reinterpret_cast<UINT_PTR>(button.handle());
+
+    EXPECT_EQ(toolAt(button.handle(), {2, 2}), id);
+    EXPECT_EQ(toolAt(form_->handle(), centre()), 0u);
+
+    button.setEnabled(false);
+    EXPECT_EQ(toolAt(form_->handle(), centre()), id);
+    const POINT before = centre();
+    RECT frame;
+    GetWindowRect(form_->handle(), &frame);
+    SetWindowPos(form_->handle(), nullptr, 0, 0, frame.right - frame.left + 100, frame.bottom - frame.top + 50,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_NE(centre().x, before.x);
+    EXPECT_EQ(toolAt(form_->handle(), centre()), id);
+    EXPECT_EQ(toolAt(form_->handle(), before), 0u);
+
+    button.setEnabled(true);
+    EXPECT_EQ(toolAt(form_->handle(), centre()), 0u);
+    EXPECT_EQ(toolAt(button.handle(), {2, 2}), id);
+    button.setShowHint(false);
+    EXPECT_EQ(toolAt(button.handle(), {2, 2}), 0u);
 }
 
 TEST_F(FormsTest, ClicksReachHandlersAndErrorsReachTheErrorBox)
