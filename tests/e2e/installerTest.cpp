@@ -329,32 +329,41 @@ protected:
         PostMessageW(button, BM_CLICK, 0, 0);
     }
 
-    // The text of the tooltip that shows while the pointer rests on the control.
+    // The program's tooltip that shows now; null when none shows.
+    HWND shownTooltip()
+    {
+        DWORD programId = 0;
+        GetWindowThreadProcessId(window_, &programId);
+        for (HWND tip = FindWindowExW(nullptr, nullptr, L"tooltips_class32", nullptr); tip;
+             tip = FindWindowExW(nullptr, tip, L"tooltips_class32", nullptr)) {
+            DWORD id = 0;
+            GetWindowThreadProcessId(tip, &id);
+            if (id == programId && IsWindowVisible(tip)) return tip;
+        }
+        return nullptr;
+    }
+
+    // The text of the tooltip that shows while the pointer rests on the
+    // control, as a person sees it: the pointer first rests where no hint shows.
     std::wstring hintOf(HWND control)
     {
         EXPECT_TRUE(bringToFront(window_));
+        auto pointAt = [](int x, int y) {
+            SetCursorPos(x, y);
+            INPUT move{};
+            move.type = INPUT_MOUSE;
+            move.mi.dwFlags = MOUSEEVENTF_MOVE;
+            SendInput(1, &move, sizeof move);
+        };
         RECT rect;
+        GetWindowRect(child(window_, L"msctls_statusbar32"), &rect);
+        pointAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        EXPECT_TRUE(waitUntil([&] { return shownTooltip() == nullptr; }, "no hint to show"));
         GetWindowRect(control, &rect);
-        SetCursorPos(rect.left + 5, (rect.top + rect.bottom) / 2);
-        INPUT move{};
-        move.type = INPUT_MOUSE;
-        move.mi.dwFlags = MOUSEEVENTF_MOVE;
-        SendInput(1, &move, sizeof move);
-        DWORD programId = 0;
-        GetWindowThreadProcessId(window_, &programId);
-        std::wstring text;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                for (HWND tip = FindWindowExW(nullptr, nullptr, L"tooltips_class32", nullptr); tip;
-                     tip = FindWindowExW(nullptr, tip, L"tooltips_class32", nullptr)) {
-                    DWORD id = 0;
-                    GetWindowThreadProcessId(tip, &id);
-                    if (id == programId && IsWindowVisible(tip)) text = windowText(tip);
-                }
-                return !text.empty();
-            },
-            "the hint to show"));
-        return text;
+        pointAt(rect.left + 5, (rect.top + rect.bottom) / 2);
+        HWND tip = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (tip = shownTooltip()) != nullptr; }, "the hint to show"));
+        return tip ? windowText(tip) : L"";
     }
 
     // The details pane's picture of the entry's icon.
@@ -526,10 +535,12 @@ TEST_F(InstallerTest, TheInstallerPackageIsListedWithoutModifyAndGoesThroughMsie
     if (iconWritten) EXPECT_GE(countOf(icon, cyan), 32 * 32);
     else EXPECT_EQ(countOf(icon, cyan), 0);
     EXPECT_FALSE(icon.empty());
-    // The entry has a ModifyPath, but says that it cannot be modified.
+    // The entry has a ModifyPath, but says that it cannot be modified: Modify
+    // stays disabled, and its hint says why.
     HWND modify = childWithText(window_, L"&Modify");
     ASSERT_NE(modify, nullptr);
     EXPECT_FALSE(IsWindowEnabled(modify));
+    EXPECT_EQ(hintOf(modify), L"This entry asks not to be modified (NoModify).");
     saveScreenshot(window_, L"e2e-installer-msi.bmp");
 
     // Uninstalled through msiexec, which asks nothing of a package without dialogs.
