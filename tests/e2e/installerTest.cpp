@@ -251,16 +251,11 @@ protected:
         return code;
     }
 
-    // The system's own program, the 64-bit one on 64-bit Windows also for a
-    // 32-bit test (through sysnative, which the 32-bit view redirects to
-    // nothing else).
     static std::wstring systemProgram(const wchar_t* name)
     {
         wchar_t folder[MAX_PATH] = {};
-        GetWindowsDirectoryW(folder, MAX_PATH);
-        BOOL wow64 = FALSE;
-        IsWow64Process(GetCurrentProcess(), &wow64);
-        return std::wstring(folder) + (wow64 ? L"\\sysnative\\" : L"\\system32\\") + name;
+        GetSystemDirectoryW(folder, MAX_PATH);
+        return std::wstring(folder) + L"\\" + name;
     }
 
     // The NSIS installer, silently, into a folder of the test's.
@@ -415,12 +410,13 @@ TEST_F(InstallerTest, TheNsisEntryIsListedWithItsDetailsAndGoesWithItsUninstalle
     EXPECT_EQ(valueBeside(window_, L"Version :"), L"2.4.1");
     EXPECT_EQ(valueBeside(window_, L"Publisher :"), L"Fabrikam, Inc.");
     EXPECT_EQ(valueBeside(window_, L"Estimated size :"), L"1.50 Mo");
-    EXPECT_EQ(hintOf(childWithText(window_, notesKey)),
-              L"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
     // The uninstaller's icon, which the installer took from notes.ico: magenta.
     EXPECT_GE(countOf(iconAsShown(), magenta), 32 * 32);
     EXPECT_FALSE(IsWindowEnabled(childWithText(window_, L"&Modify"))); // no ModifyPath
     saveScreenshot(window_, L"e2e-installer-nsis.bmp");
+    // The place: the machine's, named in the key's hint.
+    EXPECT_EQ(hintOf(childWithText(window_, notesKey)),
+              L"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
 
     // The uninstaller's own window asks; the program waits for the entry meanwhile.
     press(window_, L"&Uninstall");
@@ -541,7 +537,7 @@ TEST_F(InstallerTest, TheInstallerPackageIsListedWithoutModifyAndGoesThroughMsie
     ASSERT_NE(modify, nullptr);
     EXPECT_FALSE(IsWindowEnabled(modify));
     EXPECT_EQ(hintOf(modify), L"This entry asks not to be modified (NoModify).");
-    saveScreenshot(window_, L"e2e-installer-msi.bmp");
+    saveScreenshot(window_, L"e2e-installer-msi.bmp"); // with the hint
 
     // Uninstalled through msiexec, which asks nothing of a package without dialogs.
     press(window_, L"&Uninstall");
