@@ -191,15 +191,7 @@ protected:
     }
     bool selectRow(HWND window, const std::wstring& text)
     {
-        const auto all = rows(list_);
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i] == text) {
-                SendMessageW(list_, LB_SETCURSEL, i, 0);
-                SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list_), LBN_SELCHANGE),
-                             reinterpret_cast<LPARAM>(list_));
-                return true;
-            }
-        return false;
+        return e2e::selectRow(window, list_, text);
     }
     static void press(HWND owner, const wchar_t* caption)
     {

@@ -297,15 +297,7 @@ protected:
 
     bool select(const std::wstring& text)
     {
-        const auto all = rows(list_);
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i] == text) {
-                SendMessageW(list_, LB_SETCURSEL, i, 0);
-                SendMessageW(window_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list_), LBN_SELCHANGE),
-                             reinterpret_cast<LPARAM>(list_));
-                return true;
-            }
-        return false;
+        return e2e::selectRow(window_, list_, text);
     }
 
     bool listed(const std::wstring& text)

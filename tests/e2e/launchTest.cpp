@@ -130,29 +130,11 @@ protected:
         return windowText(child(window, L"msctls_statusbar32"), timeout);
     }
 
-    std::vector<std::wstring> rows()
-    {
-        std::vector<std::wstring> texts;
-        const auto count = SendMessageW(list_, LB_GETCOUNT, 0, 0);
-        for (LRESULT i = 0; i < count; ++i) {
-            wchar_t text[512] = {};
-            SendMessageW(list_, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-            texts.push_back(text);
-        }
-        return texts;
-    }
+    std::vector<std::wstring> rows() { return e2e::rows(list_); }
 
     bool selectRow(const std::wstring& text)
     {
-        const auto all = rows();
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i] == text) {
-                SendMessageW(list_, LB_SETCURSEL, i, 0);
-                SendMessageW(window_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list_), LBN_SELCHANGE),
-                             reinterpret_cast<LPARAM>(list_));
-                return true;
-            }
-        return false;
+        return e2e::selectRow(window_, list_, text);
     }
 
     bool listed(const std::wstring& text)

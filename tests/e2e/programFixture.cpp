@@ -230,6 +230,18 @@ std::vector<std::wstring> rows(HWND list)
     return texts;
 }
 
+bool selectRow(HWND window, HWND list, const std::wstring& text)
+{
+    const auto all = rows(list);
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i] == text) {
+            SendMessageW(list, LB_SETCURSEL, i, 0);
+            SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+            return true;
+        }
+    return false;
+}
+
 namespace {
 
 // The screen under the rectangle, as 24-bit rows padded to 4 bytes.

@@ -31,6 +31,9 @@ HWND child(HWND window, const wchar_t* wantedClass);
 std::wstring valueBeside(HWND window, const wchar_t* rowCaption);
 // The list box's rows, read with LB_GETTEXT as any other process can.
 std::vector<std::wstring> rows(HWND list);
+// Selects the row with this text as a click would (the list's selection
+// change told to the window); false when no row has it.
+bool selectRow(HWND window, HWND list, const std::wstring& text);
 // A shown form of the program with this title, once it shows; null when none
 // showed before the deadline (the failure says which).
 HWND waitForDialog(const wchar_t* title);
