@@ -1,6 +1,10 @@
 // Times one full refresh of the application list against a floor: the
-// least registry work that reads the same entries. Seeds the registry of a
-// throwaway Wine prefix with realistic entries first.
+// least registry work that reads the same entries, the checks that follow
+// the list on its worker, and a keystroke in the main window's filter; then
+// the real program from outside (programBench.h). Seeds the registry of a
+// throwaway Wine prefix with realistic entries first (and the disk with their
+// uninstallers but for one in ten), and ends with the goals each figure meets
+// or misses.
 #include <windows.h>
 
 #include <algorithm>
@@ -20,135 +24,12 @@
 #include "registry/appList.h"
 #include "registry/entryPlace.h"
 #include "registry/registryAccessor.h"
+#include "programBench.h"
+#include "seedEntries.h"
 
 namespace {
 
-const wchar_t* const uninstallPath = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-const wchar_t* const userDataPath = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\";
-
-// The three places of entries and the share of the entries each holds:
-// most in the machine's views, a realistic few per user.
-struct SeedPlace {
-    HKEY root;
-    REGSAM view;
-    bool perUser;
-};
-const SeedPlace seedPlaces[] = {{HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, false},
-                                {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, false},
-                                {HKEY_CURRENT_USER, KEY_WOW64_64KEY, true}};
-// Entry i goes to place placeOf(i): 6 in 10 to the 64-bit view, 3 to the
-// 32-bit view, 1 to the current user.
-const SeedPlace& placeOf(int i)
-{
-    const int tenth = (i / 10 * 7 + i) % 10;
-    return seedPlaces[tenth < 6 ? 0 : tenth < 9 ? 1 : 2];
-}
-
-std::wstring productsPathOf(const SeedPlace& place)
-{
-    return std::wstring(userDataPath) + (place.perUser ? currentUserSid() : std::wstring(L"S-1-5-18")) + L"\\Products";
-}
-
-void setText(HKEY key, const wchar_t* name, const std::wstring& text, DWORD type = REG_SZ)
-{
-    RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
-                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-}
-
-void setNumber(HKEY key, const wchar_t* name, DWORD value)
-{
-    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-}
-
-std::wstring hex(unsigned value, int digits)
-{
-    wchar_t buffer[16];
-    swprintf(buffer, 16, L"%0*X", digits, value);
-    return buffer;
-}
-
-// Entry i: a tenth Windows Installer products (named in their product key),
-// a tenth hotfixes, a tenth without any command, the rest ordinary programs.
-void seed(int count)
-{
-    HKEY roots[3], productRoots[3];
-    for (int p = 0; p < 3; ++p) {
-        const SeedPlace& place = seedPlaces[p];
-        RegDeleteKeyExW(place.root, uninstallPath, place.view, 0); // a no-op unless empty
-        HKEY key;
-        if (RegOpenKeyExW(place.root, uninstallPath, 0, KEY_ALL_ACCESS | place.view, &key) == ERROR_SUCCESS) {
-            RegDeleteTreeW(key, nullptr);
-            RegCloseKey(key);
-        }
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, productsPathOf(place).c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
-                          &key) == ERROR_SUCCESS) {
-            RegDeleteTreeW(key, nullptr);
-            RegCloseKey(key);
-        }
-        RegCreateKeyExW(place.root, uninstallPath, 0, nullptr, 0, KEY_ALL_ACCESS | place.view, nullptr, &roots[p],
-                        nullptr);
-        RegCreateKeyExW(HKEY_LOCAL_MACHINE, productsPathOf(place).c_str(), 0, nullptr, 0,
-                        KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &productRoots[p], nullptr);
-    }
-    const wchar_t* publishers[] = {L"Contoso Ltd.", L"Fabrikam, Inc.", L"Northwind Traders", L"Tailspin Toys",
-                                   L"Litware Software", L"Adventure Works"};
-    const wchar_t* words[] = {L"Studio", L"Reader", L"Player", L"Toolkit", L"Runtime", L"Editor", L"Viewer",
-                              L"Manager", L"Driver", L"Suite", L"Client", L"Server"};
-    for (int i = 0; i < count; ++i) {
-        const int kind = i % 10;
-        std::wstring keyName, name = std::wstring(publishers[i % 6]).substr(0, 8) + L" " + words[(i / 7) % 12] +
-                                     L" " + std::to_wstring(i % 37) + L"." + std::to_wstring(i);
-        if (kind == 1) {
-            const unsigned a = 0x10000000u + static_cast<unsigned>(i) * 2654435761u % 0xE0000000u;
-            keyName = L"{" + hex(a, 8) + L"-" + hex(i & 0xFFFF, 4) + L"-4" + hex(i % 0xFFF, 3) + L"-A" +
-                      hex(i % 0xFFF, 3) + L"-" + hex(a, 8) + hex(i & 0xFFFF, 4) + L"}";
-        } else if (kind == 2) {
-            keyName = L"KB" + std::to_wstring(900000 + i);
-            name = L"Security Update for Windows (KB" + std::to_wstring(900000 + i) + L")";
-        } else {
-            keyName = std::wstring(words[i % 12]) + L"_" + std::to_wstring(i);
-        }
-        const int p = static_cast<int>(&placeOf(i) - seedPlaces);
-        HKEY entry;
-        RegCreateKeyExW(roots[p], keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &entry, nullptr);
-        setText(entry, L"DisplayName", name);
-        setText(entry, L"DisplayVersion", std::to_wstring(i % 9) + L"." + std::to_wstring(i % 13) + L".1");
-        setText(entry, L"Publisher", publishers[i % 6]);
-        setNumber(entry, L"EstimatedSize", static_cast<DWORD>(1000 + i * 37 % 500000));
-        if (kind != 3) {
-            setText(entry, L"UninstallString", L"\"C:\\Program Files\\" + keyName + L"\\uninstall.exe\"");
-            if (i % 4 == 0) setText(entry, L"QuietUninstallString", L"\"C:\\Program Files\\" + keyName +
-                                                                       L"\\uninstall.exe\" /S");
-            setText(entry, L"DisplayIcon", L"C:\\Program Files\\" + keyName + L"\\app.exe,0", REG_EXPAND_SZ);
-        }
-        if (kind == 1) {
-            std::wstring packed;
-            // The packed form: groups reversed, then the last two groups pairwise.
-            const std::wstring code = keyName.substr(1, 36);
-            const int groups[5][2] = {{0, 8}, {9, 4}, {14, 4}, {19, 4}, {24, 12}};
-            for (int g = 0; g < 5; ++g) {
-                std::wstring part = code.substr(static_cast<size_t>(groups[g][0]), static_cast<size_t>(groups[g][1]));
-                if (g < 3) {
-                    std::reverse(part.begin(), part.end());
-                    packed += part;
-                } else {
-                    for (size_t p = 0; p + 1 < part.size(); p += 2) packed += std::wstring{part[p + 1], part[p]};
-                }
-            }
-            HKEY product;
-            RegCreateKeyExW(productRoots[p], (packed + L"\\InstallProperties").c_str(), 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &product, nullptr);
-            setText(product, L"DisplayName", name + L" (Installer)");
-            setText(product, L"LocalPackage", L"C:\\Windows\\Installer\\" + hex(static_cast<unsigned>(i), 6) + L".msi");
-            RegCloseKey(product);
-        }
-        RegCloseKey(entry);
-    }
-    for (int p = 0; p < 3; ++p) {
-        RegCloseKey(productRoots[p]);
-        RegCloseKey(roots[p]);
-    }
-}
+using namespace bench;
 
 // Per place, enumerate once with read rights; per entry one relative open and
 // one query each of the three values into a stack buffer.
@@ -189,6 +70,36 @@ template <class F> double millisecondsOf(F&& action)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The goals the figures are held to, each said met or missed at the end.
+class Goals {
+public:
+    void check(const std::string& goal, bool met) { goals_.push_back({goal, met}); }
+    void print() const
+    {
+        int missed = 0;
+        for (const auto& [goal, met] : goals_) {
+            std::printf("goal %s: %s\n", goal.c_str(), met ? "met" : "MISSED");
+            missed += met ? 0 : 1;
+        }
+        std::printf("goals: %d of %d met\n", static_cast<int>(goals_.size()) - missed, static_cast<int>(goals_.size()));
+        std::fflush(stdout);
+    }
+
+private:
+    std::vector<std::pair<std::string, bool>> goals_;
+};
+
+// The build gives the programs' Unix paths; Wine sees them on drive Z:.
+std::wstring windowsPath(const char* unixPath)
+{
+    std::wstring path = L"Z:" + toWide(unixPath);
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return path;
+}
+
+// Each program start is timed this many times.
+constexpr int programRepetitions = 5;
+
 double percentile95(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -206,6 +117,11 @@ void timeFilter(int count, int repetitions)
     form.show();
     forms::Application& application = forms::Application::instance();
     application.processMessages();
+    // The list is read behind the window: the filter acts once it is shown.
+    while (form.reading()) {
+        application.waitForWork();
+        application.processMessages();
+    }
     HWND edit = form.component("editFilter").handle();
     SetFocus(edit);
     application.processMessages();
@@ -245,6 +161,35 @@ void timeFilter(int count, int repetitions)
     keystroke(L"", VK_BACK);
 }
 
+// The program's lines at this count: its start, and from 10,000 entries
+// (unless only the start is asked for) its stalls, a change shown and, at
+// 50,000, its memory. A run that goes wrong is said, and misses its goals.
+void timeProgram(const Programs& programs, int count, bool stallAndLive, double refreshAt10000, Goals& goals)
+{
+    const std::string n = " N=" + std::to_string(count);
+    try {
+        const StartFigures start = printStart(programs, count, programRepetitions);
+        goals.check("start" + n + " answers/empty window <= 1.3", start.answers / start.emptyWindow <= 1.3);
+        if (count == 10000 && refreshAt10000 > 0) {
+            const double bound = 1.2 * (refreshAt10000 + start.emptyWindow);
+            char text[128];
+            std::snprintf(text, sizeof text, "start N=10000 listed <= 1.2 x (refresh + empty window) = %.0f ms",
+                          bound);
+            goals.check(text, start.listed <= bound);
+        }
+        if (count < 10000 || !stallAndLive) return;
+        const ProgramFigures program = printStallAndLive(programs, count, programRepetitions, count == 50000);
+        goals.check("stall" + n + " during F5 < 50 ms", program.stallRefresh < 50);
+        goals.check("stall" + n + " during a burst < 50 ms", program.stallBurst < 50);
+        goals.check("live" + n + " calls per listed entry < 2", program.callsPerEntry < 2);
+        if (count == 50000) goals.check("live N=50000 shown <= 500 ms", program.live <= 500);
+    } catch (const std::exception& error) {
+        std::printf("program N=%d: not measured: %s\n", count, error.what());
+        std::fflush(stdout);
+        goals.check("program" + n + " measured", false);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -263,34 +208,86 @@ int main(int argc, char** argv)
     }
     ListBoxRows rows(listBox);
     MessageTable messages;
-    std::vector<EntryId> keyList;
     std::string status;
     AppListInputs inputs;
+    // As the main window refreshes: read, sort, pick the shown entries, fill the list box.
     const auto refresh = [&] {
-        const AppListResult result = generateAppList(rows, keyList, inputs);
-        status = appListStatusText(messages, rows.count(), inputs.hideHotfixes, result.hotfixCount,
-                                   result.unreadableCount);
+        AppSnapshot snapshot = readAppSnapshot();
+        const std::vector<size_t> shown = shownEntries(snapshot, inputs);
+        std::vector<const std::wstring*> names;
+        names.reserve(shown.size());
+        for (size_t at : shown) names.push_back(&snapshot.entries[at].shownName);
+        rows.show(names, -1);
+        status = appListStatusText(messages, rows.count(), inputs.hideHotfixes, snapshot.hotfixCount,
+                                   snapshot.unreadableCount);
     };
 
-    for (int count : {1000, 10000}) {
-        seed(count);
-        refresh(); // warm-up
-        floorRead();
-        std::vector<double> refreshTimes, floorTimes;
-        std::uint64_t calls = 0;
-        for (int r = 0; r < repetitions; ++r) {
-            const auto before = RegistryAccessor::callCount();
-            refreshTimes.push_back(millisecondsOf(refresh));
-            calls = RegistryAccessor::callCount() - before;
-            floorTimes.push_back(millisecondsOf([] { floorRead(); }));
-        }
-        const double refreshMs = median(refreshTimes), floorMs = median(floorTimes);
-        std::printf("refresh N=%d: %.1f ms, floor %.1f ms, ratio %.2f, calls/entry %.2f  [%d rows; %s]\n", count,
-                    refreshMs, floorMs, refreshMs / floorMs, static_cast<double>(calls) / count, rows.count(),
-                    status.c_str());
-        std::fflush(stdout);
-        if (count == 10000) timeFilter(count, repetitions);
+    const Programs programs{windowsPath(VARNOLET_EXE), windowsPath(VARNOLET_LANGUAGES),
+                            windowsPath(BENCH_EMPTY_WINDOW_EXE), windowsPath(BENCH_RUNS_FOLDER)};
+    Goals goals;
+    double refreshAt10000 = 0;
+    try {
+        warmUp(programs);
+    } catch (const std::exception& error) {
+        std::printf("program: the warm-up run failed: %s\n", error.what());
     }
+    // After the repetitions: the entry counts (all four unless named), and
+    // --start-only to time only the program's start (where starting a
+    // process is slow: the 32-bit build under an emulator).
+    std::vector<int> counts;
+    bool startOnly = false;
+    for (int a = 2; a < argc; ++a) {
+        if (std::string(argv[a]) == "--start-only") startOnly = true;
+        else counts.push_back(std::atoi(argv[a]));
+    }
+    if (counts.empty()) counts = {0, 1000, 10000, 50000};
+    for (int count : counts) {
+        seed(count);
+        if (count == 1000 || count == 10000) {
+            refresh(); // warm-up
+            floorRead();
+            std::vector<double> refreshTimes, floorTimes;
+            std::uint64_t calls = 0;
+            for (int r = 0; r < repetitions; ++r) {
+                const auto before = RegistryAccessor::callCount();
+                refreshTimes.push_back(millisecondsOf(refresh));
+                calls = RegistryAccessor::callCount() - before;
+                floorTimes.push_back(millisecondsOf([] { floorRead(); }));
+            }
+            const double refreshMs = median(refreshTimes), floorMs = median(floorTimes);
+            const double callsPerEntry = static_cast<double>(calls) / count;
+            std::printf("refresh N=%d: %.1f ms, floor %.1f ms, ratio %.2f, calls/entry %.2f  [%d rows; %s]\n", count,
+                        refreshMs, floorMs, refreshMs / floorMs, callsPerEntry, rows.count(), status.c_str());
+            std::fflush(stdout);
+            goals.check("refresh N=" + std::to_string(count) + " ratio <= 1.15", refreshMs / floorMs <= 1.15);
+            goals.check("refresh N=" + std::to_string(count) + " calls/entry <= 6.5", callsPerEntry <= 6.5);
+
+            // The checks, as the worker runs them once it has handed the list
+            // over: the list shows without them, the marks follow.
+            std::vector<double> checkTimes;
+            int broken = 0;
+            std::uint64_t checkCalls = 0;
+            for (int r = 0; r < repetitions; ++r) {
+                AppListCache cache;
+                AppSnapshot snapshot = readAppSnapshot(cache, SnapshotRead{});
+                const auto before = RegistryAccessor::callCount();
+                checkTimes.push_back(millisecondsOf([&] { checkAppSnapshot(cache, snapshot, nullptr); }));
+                checkCalls = RegistryAccessor::callCount() - before;
+                broken = snapshot.brokenCount;
+            }
+            const double checkMs = median(checkTimes);
+            std::printf("checks N=%d: %.1f ms after the list is shown, %.3f ms per entry, calls/entry %.2f  [%d "
+                        "broken; the refresh line does not include them]\n",
+                        count, checkMs, checkMs / count, static_cast<double>(checkCalls) / count, broken);
+            std::fflush(stdout);
+            if (count == 10000) {
+                refreshAt10000 = refreshMs;
+                timeFilter(count, repetitions);
+            }
+        }
+        timeProgram(programs, count, !startOnly, refreshAt10000, goals);
+    }
+    goals.print();
     DestroyWindow(listBox);
     return 0;
 }

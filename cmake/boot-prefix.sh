@@ -6,7 +6,14 @@
 set -e
 # shellcheck source-path=SCRIPTDIR source=../scripts/lib/wine-env.sh
 . "$(dirname "$0")/../scripts/lib/wine-env.sh"
-wine_boot
+# A boot that fails at once (seen once on a busy machine, without a word) is
+# tried again with the prefix's server ended first.
+if ! wine_boot; then
+  echo "boot-prefix: the first boot of $WINEPREFIX failed; booting again" >&2
+  "$WINESERVER" -k 2>/dev/null || true
+  sleep 2
+  wine_boot
+fi
 "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 # Debian's Wine does not load the fonts of fonts-wine by itself (Tahoma,
 # Marlett for the caption buttons); linked into the prefix, they load.

@@ -8,7 +8,10 @@
 // What must hold: the parts are pieces of the line; a program named as an
 // existing file is one; and the quoted command line of the parts reads back
 // to the same program and arguments wherever the program is not empty and
-// holds no quote.
+// holds no quote. The entry checks of the same line (as a command and as an
+// install folder, plain and expanded) look at no network path, device or
+// unexpanded reference, search for bare names only, ask the Installer only
+// about packed product codes, and name what they find missing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include <string_view>
 
 #include "actions/launchRules.h"
+#include "registry/entryChecks.h"
 
 namespace {
 
@@ -96,6 +100,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(back.program == parts.program, "the program changes when quoted", line);
         check(back.arguments == parts.arguments, "the arguments change when quoted", line);
         check(!explicitProgram(quoted, isFile), "a quoted line read as an unquoted one", line);
+    }
+
+    CheckSystem system;
+    system.pathKind = [&](const std::string& path) {
+        const bool twoSeparators = path.size() >= 2 && (path[0] == '\\' || path[0] == '/') &&
+                                   (path[1] == '\\' || path[1] == '/');
+        check(isAbsolutePath(path) && !twoSeparators && isLocalFilePath(path) && path.find('%') == std::string::npos,
+              "a check looks at a path it must leave alone", line);
+        return isFile(path) ? PathKind::file : isFile(path + "\\") ? PathKind::folder : PathKind::none;
+    };
+    system.onSearchPath = [&](const std::string& name, std::string_view extension) {
+        check(!name.empty() && name.find_first_of("\\/:") == std::string::npos, "a search for a path", line);
+        return isFile(name) || isFile(name + std::string(extension));
+    };
+    system.productKnown = [&](const std::string& packed) -> std::optional<bool> {
+        check(packed.size() == 32, "the Installer asked about no packed product code", line);
+        if (fnv1a(packed, seed) % 3 == 0) return std::nullopt;
+        return isFile(packed);
+    };
+    system.environment = [](const std::string& name) -> std::optional<std::string> {
+        if (name == "Remote") return std::string("\\\\host\\share");
+        if (name == "Root") return std::string("C:\\Root");
+        if (name == "Blank") return std::string(" ");
+        return std::nullopt;
+    };
+    for (const bool expandable : {false, true}) {
+        const EntryProblem command = checkUninstallCommand(line, expandable, system);
+        check(command.found() == !command.subject.empty(), "a command problem that names nothing", line);
+        const EntryProblem folder = checkInstallLocation(line, expandable, system);
+        check(folder.found() == !folder.subject.empty(), "a folder problem that names nothing", line);
+        check(!folder.found() || folder.kind == EntryProblem::Kind::folderMissing, "a folder that is no folder", line);
     }
     return 0;
 }

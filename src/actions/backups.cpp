@@ -7,7 +7,9 @@
 
 #include "app/settings.h"
 #include "base/files.h"
+#include "base/appError.h"
 #include "base/systemError.h"
+#include "base/systemLibrary.h"
 #include "base/winText.h"
 #include "forms/forms.h"
 #include "registry/entryStore.h"
@@ -33,12 +35,6 @@ std::wstring withBackslash(std::wstring folder)
 {
     if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
     return folder;
-}
-
-bool isFolder(const std::wstring& path)
-{
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // Makes the folder and the missing folders above it; the system's error
@@ -116,8 +112,10 @@ BackupFolders defaultBackupFolders()
 {
     BackupFolders folders;
     folders.primary = executableFolder() + "backups\\";
+    static const auto getFolderPath = systemFunction<decltype(SHGetFolderPathW)>(L"shell32.dll", "SHGetFolderPathW");
     wchar_t local[MAX_PATH] = {};
-    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local)) && local[0])
+    if (getFolderPath &&
+        SUCCEEDED(getFolderPath(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local)) && local[0])
         folders.fallback = toUtf8(withBackslash(local) + L"Varnolet\\backups\\");
     return folders;
 }
@@ -275,8 +273,10 @@ std::optional<std::string> askBackupFile(HWND owner, const std::string& folder, 
     dialog.lpstrTitle = caption.empty() ? nullptr : caption.c_str();
     dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER |
                    OFN_NOCHANGEDIR;
+    static const auto getOpenFileName = systemFunction<decltype(GetOpenFileNameW)>(L"comdlg32.dll", "GetOpenFileNameW");
+    if (!getOpenFileName) throw AppError(systemErrorMessage(GetLastError()));
     const forms::Application::ForeignLoop foreign;
-    if (!GetOpenFileNameW(&dialog)) return std::nullopt;
+    if (!getOpenFileName(&dialog)) return std::nullopt;
     return toUtf8(file.c_str());
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "actions/backupMessages.h"
+#include "base/appError.h"
 #include "registry/backup.h"
 #include "registry/entryState.h"
 
@@ -30,10 +31,10 @@ BackupFolders defaultBackupFolders();
 
 // No backup could be made: every path tried (or the key that could not be
 // read) with the system's reason. The change must not go ahead.
-class BackupError : public std::runtime_error {
+class BackupError : public AppError {
 public:
     explicit BackupError(std::vector<PathFailure> failures)
-        : std::runtime_error("no backup"), failures(std::move(failures))
+        : AppError("no backup"), failures(std::move(failures))
     {
     }
     std::vector<PathFailure> failures;

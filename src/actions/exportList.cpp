@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "actions/entryRecords.h"
 #include "actions/exportRules.h"
 #include "base/appError.h"
 #include "base/files.h"
 #include "base/systemError.h"
+#include "base/systemLibrary.h"
 #include "app/shell.h"
 #include "base/winText.h"
 #include "forms/forms.h"
@@ -15,7 +17,7 @@
 namespace {
 
 using SaveDialogHook =
-    std::function<std::optional<std::string>(const std::string& initialFolder, const std::string& fileName)>;
+    std::function<std::optional<ExportChoice>(const std::string& initialFolder, const std::string& fileName)>;
 
 SaveDialogHook& saveDialogHook()
 {
@@ -80,9 +82,13 @@ HANDLE createTemporaryFile(const std::wstring& folder, std::wstring& temporaryPa
 
 void writeExportFile(const std::string& path, const std::vector<std::string>& rows)
 {
+    writeExportBytes(path, toAnsi(exportFileText(rows)));
+}
+
+void writeExportBytes(const std::string& path, const std::string& bytes)
+{
     const std::wstring target = fullPathOf(toWide(path));
     const std::string targetText = toUtf8(target);
-    const std::string bytes = toAnsi(exportFileText(rows));
 
     // A read-only file is refused, not silently replaced.
     const DWORD attributes = GetFileAttributesW(target.c_str());
@@ -107,11 +113,16 @@ void writeExportFile(const std::string& path, const std::vector<std::string>& ro
     }
 }
 
-std::optional<std::string> askExportPath(HWND owner, const std::string& initialFolder, const std::string& fileName)
+std::optional<ExportChoice> askExportPath(HWND owner, const std::string& initialFolder, const std::string& fileName)
 {
     if (saveDialogHook()) return saveDialogHook()(initialFolder, fileName);
 
-    static const wchar_t filter[] = L"Fichiers textes (*.txt)\0*.txt\0Tous les fichiers (*.*)\0*.*\0";
+    // In the order of the formats; "all files" last, which writes text.
+    static const wchar_t filter[] = L"Fichiers textes (*.txt)\0*.txt\0"
+                                    L"Fichiers CSV (*.csv)\0*.csv\0"
+                                    L"Fichiers JSON (*.json)\0*.json\0"
+                                    L"Tous les fichiers (*.*)\0*.*\0";
+    static const ExportFormat formats[] = {ExportFormat::text, ExportFormat::csv, ExportFormat::json};
     std::wstring file = toWide(fileName);
     file.resize(32768, L'\0');
     const std::wstring folder = toWide(initialFolder);
@@ -126,9 +137,12 @@ std::optional<std::string> askExportPath(HWND owner, const std::string& initialF
     dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_PATHMUSTEXIST;
     dialog.FlagsEx = OFN_EX_NOPLACESBAR;
+    static const auto getSaveFileName = systemFunction<decltype(GetSaveFileNameW)>(L"comdlg32.dll", "GetSaveFileNameW");
+    if (!getSaveFileName) throw AppError(systemErrorMessage(GetLastError()));
     const forms::Application::ForeignLoop foreign;
-    if (!GetSaveFileNameW(&dialog)) return std::nullopt;
-    return toUtf8(file.c_str());
+    if (!getSaveFileName(&dialog)) return std::nullopt;
+    const DWORD chosen = dialog.nFilterIndex;
+    return ExportChoice(toUtf8(file.c_str()), chosen >= 1 && chosen <= 3 ? formats[chosen - 1] : ExportFormat::text);
 }
 
 void setSaveDialogHook(SaveDialogHook hook)
@@ -136,7 +150,7 @@ void setSaveDialogHook(SaveDialogHook hook)
     saveDialogHook() = std::move(hook);
 }
 
-void exportList(HWND owner, const std::vector<std::string>& rows, const std::string& executableFolder)
+void exportList(HWND owner, const std::vector<ListedEntry>& rows, const std::string& executableFolder)
 {
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -146,7 +160,18 @@ void exportList(HWND owner, const std::vector<std::string>& rows, const std::str
 
     const auto chosen = askExportPath(owner, folder, fileName);
     if (!chosen) return;
-    writeExportFile(withTxtExtension(*chosen), rows);
+    const std::string path = withExportExtension(chosen->path, chosen->format);
+    if (chosen->format == ExportFormat::text) {
+        std::vector<std::string> names;
+        names.reserve(rows.size());
+        for (const auto& row : rows) names.push_back(row.name);
+        writeExportFile(path, names);
+        return;
+    }
+    std::vector<EntryRecord> records;
+    records.reserve(rows.size());
+    for (const auto& row : rows) records.push_back(readEntryRecord(row));
+    writeExportBytes(path, recordsText(chosen->format, records, userListSeparator()));
 }
 
 std::string windowsDirectory()

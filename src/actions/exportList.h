@@ -1,6 +1,6 @@
-// The "Export list" command: the names shown in the list, one a line, into
-// a text file the user picks; and the "Windows components" command, which
-// hands the system's components setup to the shell.
+// The "Export list" command: the entries shown in the list, as text (one
+// name a line), CSV or JSON, into a file the user picks; and the "Windows
+// components" command, which hands the system's components setup to the shell.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +9,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "actions/exportRules.h"
+#include "registry/appSnapshot.h"
 
 // Writes the rows as lines ended by CR LF, in the system's ANSI code page
 // (a character the code page lacks becomes its default character), with no
@@ -19,19 +22,34 @@
 // "Stream write error".
 void writeExportFile(const std::string& path, const std::vector<std::string>& rows);
 
+// Writes the bytes as they are, the same way: a temporary file first, and
+// the same errors.
+void writeExportBytes(const std::string& path, const std::string& bytes);
+
+// What the user picked in the save dialog: the path as typed and the format
+// of the file type chosen ("all files" writes text).
+struct ExportChoice {
+    ExportChoice(std::string path, ExportFormat format = ExportFormat::text) : path(std::move(path)), format(format) {}
+    std::string path;
+    ExportFormat format;
+};
+
 // The save dialog, opened in the folder with the proposed file name: text
-// files or all files, an overwrite prompt, no default extension. The chosen
-// path, or nothing when the user cancels.
-std::optional<std::string> askExportPath(HWND owner, const std::string& initialFolder, const std::string& fileName);
+// files (the default), CSV files, JSON files or all files, an overwrite
+// prompt, no default extension. The choice, or nothing when the user cancels.
+std::optional<ExportChoice> askExportPath(HWND owner, const std::string& initialFolder, const std::string& fileName);
 // Tests answer in place of the person at the dialog; null brings the dialog back.
 void setSaveDialogHook(
-    std::function<std::optional<std::string>(const std::string& initialFolder, const std::string& fileName)> hook);
+    std::function<std::optional<ExportChoice>(const std::string& initialFolder, const std::string& fileName)> hook);
 
 // The whole command: proposes "vl_<date>_<time>.txt" in the executable's
-// folder, and writes the rows to the chosen path, with ".txt" added when the
-// file name has no dot (a dot in a folder name does not count). Nothing
-// happens when the dialog is cancelled.
-void exportList(HWND owner, const std::vector<std::string>& rows, const std::string& executableFolder);
+// folder, and writes the rows to the chosen path in the chosen format, with
+// the format's extension added when the file name has no dot (a dot in a
+// folder name does not count). Text is the rows' names as the list shows
+// them; CSV (with the user's list separator when it is a semicolon) and
+// JSON read every field of each row's entry. Nothing happens when the
+// dialog is cancelled.
+void exportList(HWND owner, const std::vector<ListedEntry>& rows, const std::string& executableFolder);
 
 // The Windows folder, without a trailing backslash.
 std::string windowsDirectory();

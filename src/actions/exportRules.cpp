@@ -26,13 +26,27 @@ std::string defaultExportFileName(int year, int month, int day, int hour, int mi
     return name;
 }
 
-std::string withTxtExtension(std::string_view path)
+std::string_view exportExtension(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::csv: return ".csv";
+    case ExportFormat::json: return ".json";
+    default: return ".txt";
+    }
+}
+
+std::string withExportExtension(std::string_view path, ExportFormat format)
 {
     std::string result(path);
     const size_t separator = path.find_last_of("\\/");
     const std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
-    if (name.find('.') == std::string_view::npos) result.append(".txt");
+    if (name.find('.') == std::string_view::npos) result.append(exportExtension(format));
     return result;
+}
+
+std::string withTxtExtension(std::string_view path)
+{
+    return withExportExtension(path, ExportFormat::text);
 }
 
 std::string exportFileText(const std::vector<std::string>& lines)

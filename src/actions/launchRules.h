@@ -1,6 +1,7 @@
-// Rules of starting an entry's command that need no system: where the
-// program of an unquoted command line ends, what a start attempt's answer
-// leads to, and whether a program the system did not find is really missing.
+// Rules of starting an entry's command that need no system: what a start
+// attempt's answer leads to, and whether a program the system did not find
+// is really missing. Where the program of a command line ends is in
+// base/shellCommand.h.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/shellCommand.h"
+
 // The system's error codes that the decision below tells apart.
 inline constexpr std::uint32_t launchErrorFileNotFound = 2;
 inline constexpr std::uint32_t launchErrorPathNotFound = 3;
@@ -16,35 +19,6 @@ inline constexpr std::uint32_t launchErrorInvalidName = 123; // ERROR_INVALID_NA
 inline constexpr std::uint32_t launchErrorBadExeFormat = 193; // ERROR_BAD_EXE_FORMAT
 inline constexpr std::uint32_t launchErrorElevationRequired = 740; // ERROR_ELEVATION_REQUIRED
 inline constexpr std::uint32_t launchErrorCancelled = 1223;
-
-struct CommandParts {
-    // The program's file, without quotes.
-    std::string program;
-    // What follows it, without the blanks in between.
-    std::string arguments;
-    // The program was found as an existing file by explicitProgram.
-    bool named = false;
-};
-
-using FileTest = std::function<bool(const std::string& path)>;
-
-// For an unquoted command line that starts with an absolute path: the
-// longest prefix ending at a blank (or at the end) that is an existing
-// file, itself or, when its name has no extension, with ".exe" appended.
-// Naming that file explicitly keeps a shorter reading ("C:\Program.exe" for
-// "C:\Program Files\App\uninstall.exe") from running in its place. Nothing
-// for a quoted line, a relative one (the system's search applies) or when
-// no prefix is an existing file.
-std::optional<CommandParts> explicitProgram(std::string_view commandLine, const FileTest& isFile);
-
-// The program and its arguments as the shell takes them apart: a quoted
-// program up to its closing quote, else the explicit program above, else
-// the text up to the first blank.
-CommandParts commandParts(std::string_view commandLine, const FileTest& isFile);
-
-// The command line that names the program unmistakably: the program in
-// quotes, then a blank and the arguments.
-std::string quotedCommandLine(const CommandParts& parts);
 
 enum class AfterLaunch {
     wait,              // started: wait for the entry to go
@@ -72,8 +46,6 @@ struct LaunchResult {
     enum class Fault { none, folder, misplacedQuote };
     Fault fault = Fault::none;
 };
-
-enum class PathKind { none, file, folder };
 
 // What is at a path; for a bare name (no folder in it), at what the system's
 // search for a program to start finds (with ".exe" after a name without an

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "base/files.h"
+#include "base/systemLibrary.h"
 #include "base/textRules.h"
 #include "base/winText.h"
 
@@ -72,7 +73,8 @@ DWORD startThroughShell(const CommandParts& parts)
     info.lpFile = file.c_str();
     info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
     info.nShow = SW_SHOW;
-    if (ShellExecuteExW(&info)) return 0;
+    static const auto shellExecuteEx = systemFunction<decltype(ShellExecuteExW)>(L"shell32.dll", "ShellExecuteExW");
+    if (shellExecuteEx && shellExecuteEx(&info)) return 0;
     const DWORD error = GetLastError();
     return error != 0 ? error : ERROR_ACCESS_DENIED;
 }

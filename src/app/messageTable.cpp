@@ -28,6 +28,9 @@ void MessageTable::reset()
         {"statusHotfixes", "(with %COUNT% hotfixes)"},
         {"version", "version %VERSION%"},
         {"statusUnreadable", "- %COUNT% with unreadable values"},
+        // The counts when some entries are broken.
+        {"statusHotfixesBroken", "(with %COUNT% hotfixes, %BROKEN% broken)"},
+        {"statusBroken", "(with %BROKEN% broken)"},
         {"entryChangeRefused", "The entry could not be changed: %REASON%"},
         {"entryRemoveRefused", "The entry could not be removed: %REASON%"},
         {"entryKeyNameUnusable", "A registry key name of this entry contains a NUL character, which the system "
@@ -66,9 +69,26 @@ void MessageTable::reset()
         {"undoEntryGone", "The entry \"%NAME%\" was removed after this program changed it: undoing the change would bring it back, so nothing was done. The backup stays in \"%FILE%\"."},
         {"noModifyHint", "This entry asks not to be modified (NoModify)."},
         {"noRemoveQuestion", "The entry \"%NAME%\" asks not to be removed (NoRemove). Run its uninstall command all the same?"},
+        // The status bar until the first reading of the list is shown.
+        {"listReading", "Reading the list of installed applications..."},
         // Where an entry lives, beside its key name in the details pane.
         {"entryPlace32Bit", "32-bit"},
         {"entryPlacePerUser", "per user"},
+        {"entryPlace64Bit", "64-bit"},
+        {"entryPlaceMachine", "machine"},
+        // What the checks found wrong with an entry.
+        {"problemProgramMissing", "Uninstaller missing: %PATH%"},
+        {"problemProductUnknown", "Product unknown to Windows Installer: %CODE%"},
+        {"problemFolderMissing", "Install folder missing: %PATH%"},
+        {"problemListedTwice", "Also listed (same name and version): %PLACES%"},
+        // The clean-up of broken entries.
+        {"cleanUpColumnName", "Entry"},
+        {"cleanUpColumnProblem", "What is wrong"},
+        {"cleanUpKept", "These entries were not removed:"},
+        {"cleanUpKeptLine", "%NAME%: %REASON%"},
+        {"cleanUpChangedSinceShown", "it has changed since it was shown (%CHANGE%)"},
+        {"undoCleanUpChangedQuestion", "These entries have changed since the clean-up removed them: %NAMES%. Undo the clean-up all the same, putting back what the backups hold? What these entries hold now is backed up first."},
+        {"undoCleanUpFailed", "These entries could not be brought back; undo can be asked for again:"},
     };
 }
 
@@ -93,12 +113,18 @@ std::string MessageTable::lookup(std::string_view name) const
 }
 
 std::string appListStatusText(const MessageTable& messages, int rowCount, bool hotfixesHidden, int hotfixCount,
-                              int unreadableCount)
+                              int unreadableCount, int brokenCount)
 {
     std::string text = replaceFirst("%COUNT%", std::to_string(rowCount), messages.lookup("statusObjects"));
-    if (!hotfixesHidden) {
+    const std::string hotfixes = std::to_string(hotfixCount), broken = std::to_string(brokenCount);
+    if (brokenCount > 0) {
         text += ' ';
-        text += replaceFirst("%COUNT%", std::to_string(hotfixCount), messages.lookup("statusHotfixes"));
+        text += hotfixesHidden ? fillPlaceholders(messages.lookup("statusBroken"), {{"%BROKEN%", broken}})
+                               : fillPlaceholders(messages.lookup("statusHotfixesBroken"),
+                                                  {{"%COUNT%", hotfixes}, {"%BROKEN%", broken}});
+    } else if (!hotfixesHidden) {
+        text += ' ';
+        text += replaceFirst("%COUNT%", hotfixes, messages.lookup("statusHotfixes"));
     }
     if (unreadableCount > 0) {
         text += ' ';
@@ -136,6 +162,20 @@ std::string fillPlaceholders(std::string_view pattern,
     }
     text.append(pattern, from);
     return text;
+}
+
+std::string entryProblemText(const MessageTable& messages, const EntryProblem& problem)
+{
+    switch (problem.kind) {
+    case EntryProblem::Kind::programMissing:
+        return fillPlaceholders(messages.lookup("problemProgramMissing"), {{"%PATH%", problem.subject}});
+    case EntryProblem::Kind::productUnknown:
+        return fillPlaceholders(messages.lookup("problemProductUnknown"), {{"%CODE%", problem.subject}});
+    case EntryProblem::Kind::folderMissing:
+        return fillPlaceholders(messages.lookup("problemFolderMissing"), {{"%PATH%", problem.subject}});
+    case EntryProblem::Kind::none: break;
+    }
+    return {};
 }
 
 std::string launchFailedText(const MessageTable& messages, std::string_view program, std::string_view reason)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/textRules.h"
+#include "registry/entryChecks.h"
 
 class MessageTable {
 public:
@@ -31,10 +32,15 @@ private:
 };
 
 // The status bar text after a refresh: the row count, the hotfix count
-// unless hotfixes are hidden, and a notice of the entries whose values could
+// unless hotfixes are hidden, with the broken count beside it when some are
+// broken ("12 items (with 3 hotfixes, 2 broken)"; without any, the text
+// stays as it always was), and a notice of the entries whose values could
 // not be read as text when there are any.
 std::string appListStatusText(const MessageTable& messages, int rowCount, bool hotfixesHidden, int hotfixCount,
-                              int unreadableCount = 0);
+                              int unreadableCount = 0, int brokenCount = 0);
+
+// What a check found wrong with an entry, in words; empty for no problem.
+std::string entryProblemText(const MessageTable& messages, const EntryProblem& problem);
 
 // The status bar text while the program waits for a launched command's
 // entry to go: the entry's name in the uninstall or the modify wording.

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "base/systemLibrary.h"
 #include "base/winText.h"
 
 namespace {
@@ -22,8 +23,10 @@ void shellOpen(HWND owner, const std::string& target, const std::string& paramet
         hook()(target, parameters);
         return;
     }
+    static const auto shellExecute = systemFunction<decltype(ShellExecuteW)>(L"shell32.dll", "ShellExecuteW");
+    if (!shellExecute) return;
     const std::wstring wideParameters = toWide(parameters);
-    ShellExecuteW(owner, L"open", toWide(target).c_str(), wideParameters.empty() ? nullptr : wideParameters.c_str(),
+    shellExecute(owner, L"open", toWide(target).c_str(), wideParameters.empty() ? nullptr : wideParameters.c_str(),
                   nullptr, SW_SHOW);
 }
 

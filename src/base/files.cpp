@@ -24,3 +24,14 @@ bool writeAll(HANDLE file, const void* data, std::size_t size)
     }
     return FlushFileBuffers(file) != 0;
 }
+
+bool isFolder(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool isFolder(const std::string& path)
+{
+    return isFolder(toWide(path));
+}

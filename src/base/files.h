@@ -8,6 +8,9 @@
 
 // True when a file (not a folder) exists at the path.
 bool fileExists(const std::string& path);
+// True when a folder exists at the path (UTF-8 or UTF-16).
+bool isFolder(const std::string& path);
+bool isFolder(const std::wstring& path);
 
 // Writes all the bytes to an open file, in pieces of at most 1 MB, and
 // flushes them to the disk; false on the first failure.

@@ -52,6 +52,23 @@ std::vector<std::string> IniFile::readSectionKeys(std::string_view section) cons
     return names;
 }
 
+std::vector<std::pair<std::string, std::string>> IniFile::readSection(std::string_view section) const
+{
+    // Lines of "key=value", a NUL after each; a list that does not fit
+    // comes back two short of the buffer's size, and is read again.
+    std::wstring buffer(keyListBufferSize, L'\0');
+    for (;;) {
+        const DWORD length = GetPrivateProfileSectionW(toWide(section).c_str(), buffer.data(),
+                                                       static_cast<DWORD>(buffer.size()), toWide(path_).c_str());
+        if (length + 2 < buffer.size()) {
+            buffer.resize(length);
+            break;
+        }
+        buffer.assign(buffer.size() * 2, L'\0');
+    }
+    return profileSectionEntries(toUtf8(buffer), valueBufferSize - 1);
+}
+
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) const
 {
     if (!WritePrivateProfileStringW(toWide(section).c_str(), toWide(key).c_str(), toWide(value).c_str(),

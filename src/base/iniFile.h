@@ -1,11 +1,13 @@
 // INI files through the Windows profile functions (wide calls). The files
 // stay single-byte ANSI text; a missing file or key reads as the default.
-// Each call opens and releases the file; nothing is kept in between.
+// Each call opens and releases the file; nothing is kept in between: a
+// window's many texts are read a section at a time.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class IniFile {
@@ -23,6 +25,9 @@ public:
     // The key names of a section in file order, read through a buffer of
     // 16,384 characters: names beyond it are not seen.
     std::vector<std::string> readSectionKeys(std::string_view section) const;
+    // The keys of a section with their values, in one read of the file:
+    // what readString gives for each of readSectionKeys.
+    std::vector<std::pair<std::string, std::string>> readSection(std::string_view section) const;
 
     // A refused write raises "Unable to write to %s" with the file's path.
     void writeString(std::string_view section, std::string_view key, std::string_view value) const;

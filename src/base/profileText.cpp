@@ -2,6 +2,8 @@
 
 #include "base/textRules.h"
 
+#include <unordered_map>
+
 namespace {
 
 int hexDigit(char c)
@@ -10,6 +12,20 @@ int hexDigit(char c)
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// The value cut to at most maxUnits UTF-16 code units: a character beyond
+// the basic plane (four bytes in UTF-8) takes two.
+std::string_view cutToUnits(std::string_view value, size_t maxUnits)
+{
+    size_t units = 0;
+    for (size_t at = 0; at < value.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(value[at]);
+        if ((byte & 0xC0) == 0x80) continue; // inside a character
+        units += byte >= 0xF0 ? 2 : 1;
+        if (units > maxUnits) return value.substr(0, at);
+    }
+    return value;
 }
 
 } // namespace
@@ -61,4 +77,29 @@ std::string exeBaseName(std::string_view fileName)
     const auto dot = asciiLower(fileName).find(".exe");
     if (dot == std::string::npos) return {};
     return std::string(fileName.substr(0, dot));
+}
+
+std::vector<std::pair<std::string, std::string>> profileSectionEntries(std::string_view lines, size_t maxValueUnits)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    // Where each key's first line is, by its key in lower case.
+    std::unordered_map<std::string, size_t> first;
+    while (!lines.empty()) {
+        const size_t end = lines.find('\0');
+        const std::string_view line = lines.substr(0, end);
+        lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+        const size_t equals = line.find('=');
+        if (equals == std::string_view::npos || equals == 0) continue;
+        const std::string_view key = line.substr(0, equals);
+        const auto [earlier, isFirst] = first.emplace(asciiLower(key), entries.size());
+        if (!isFirst) {
+            entries.emplace_back(key, entries[earlier->second].second);
+            continue;
+        }
+        std::string_view value = line.substr(equals + 1);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        entries.emplace_back(key, cutToUnits(value, maxValueUnits));
+    }
+    return entries;
 }

@@ -48,3 +48,35 @@ bool isPlainFileName(std::string_view name)
         if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
     return true;
 }
+
+std::optional<std::string> webAddressToOpen(std::string_view url)
+{
+    const std::string lower = asciiLower(url);
+    for (const char* scheme : {"http://", "https://", "ftp://"})
+        if (lower.starts_with(scheme)) return std::string(url);
+    if (lower.starts_with("www.")) {
+        std::string address = "http://";
+        address.append(url);
+        return address;
+    }
+    return std::nullopt;
+}
+
+void appendUtf8(std::string& text, std::uint32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        text += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        text += static_cast<char>(0xC0 | (codePoint >> 6));
+        text += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        text += static_cast<char>(0xE0 | (codePoint >> 12));
+        text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (codePoint >> 18));
+        text += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}

@@ -4,6 +4,8 @@
 // byte (UTF-8 sequences included) stays as it is.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,3 +22,12 @@ bool isPlainFileName(std::string_view name);
 // Replaces the first exact occurrence of pattern in source. When the pattern
 // does not occur (or is empty) the source comes back unchanged.
 std::string replaceFirst(std::string_view pattern, std::string_view replacement, std::string_view source);
+
+// The address to hand to the shell for an entry's "UrlInfoAbout": only web
+// addresses (http://, https://, ftp://, in any letter case, or "www." with
+// http:// put in front). Anything else could start a program or open a
+// local file, and gives nothing.
+std::optional<std::string> webAddressToOpen(std::string_view url);
+
+// Appends the code point as UTF-8 (one to four bytes).
+void appendUtf8(std::string& text, std::uint32_t codePoint);

@@ -118,6 +118,10 @@ Form* Application::formOf(HWND window) const
 
 bool Application::translate(MSG& message)
 {
+    if (messageFilter) {
+        bool consumed = false;
+        if (!runShowingErrors([&] { consumed = messageFilter(message); }) || consumed) return true;
+    }
     if (message.hwnd == nullptr) return false;
     const bool keyboard = message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST;
     if (!keyboard) return false;

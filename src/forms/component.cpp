@@ -78,7 +78,7 @@ void Component::setVisible(bool visible)
             RemoveMenu(containingMenu(), commandId_, MF_BYCOMMAND);
             menuVisible_ = false;
         }
-        if (HWND window = form_.handle(); window && GetMenu(window)) DrawMenuBar(window);
+        redrawMenuBar();
     }
 }
 
@@ -118,36 +118,46 @@ void Component::setShowHint(bool show)
 
 // A control's hint is a tool of the form's tooltip: the control itself while
 // it is enabled; while it is disabled, which gets no mouse messages (they go
-// to its parent), the area it covers in its parent, so that the hint still
-// tells why it is disabled.
+// to the window), the area it covers in the window, so that the hint still
+// tells why it is disabled. The window hands its own mouse messages to the
+// tooltip (the area tools do not subclass it: taking one tool's subclass away
+// would silence every other). The tooltip is told only what changed, so an
+// unchanged hint keeps showing, and its timers keep running, when the state
+// is applied again.
 void Component::updateTooltip()
 {
     if (!handle_) return;
     HWND tip = form_.tooltip();
     if (!tip) return;
+    TipTool wanted = TipTool::none;
+    std::wstring text;
+    RECT area{};
+    if (def_.showHint && !def_.hint.empty()) {
+        text = toWide(def_.hint);
+        wanted = IsWindowEnabled(handle_) ? TipTool::control : TipTool::area;
+        if (wanted == TipTool::area) {
+            GetWindowRect(handle_, &area);
+            MapWindowPoints(nullptr, form_.handle(), reinterpret_cast<POINT*>(&area), 2);
+        }
+    }
+    if (wanted == tipTool_ && text == tipText_ && EqualRect(&area, &tipArea_)) return;
+
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = form_.handle();
     tool.uId = reinterpret_cast<UINT_PTR>(handle_);
-    TOOLINFOW area{};
-    area.cbSize = sizeof area;
-    area.uFlags = TTF_SUBCLASS;
-    area.hwnd = GetParent(handle_);
-    area.uId = reinterpret_cast<UINT_PTR>(handle_);
-    SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&area));
-    if (!def_.showHint || def_.hint.empty()) return;
-    std::wstring text = toWide(def_.hint);
-    if (IsWindowEnabled(handle_)) {
-        tool.lpszText = text.data();
-        SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    } else {
-        GetWindowRect(handle_, &area.rect);
-        MapWindowPoints(nullptr, area.hwnd, reinterpret_cast<POINT*>(&area.rect), 2);
-        area.lpszText = text.data();
-        SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&area));
+    if (tipTool_ != TipTool::none) {
+        tool.uFlags = tipTool_ == TipTool::control ? TTF_IDISHWND | TTF_SUBCLASS : 0;
+        SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
+    tipTool_ = wanted;
+    tipText_ = std::move(text);
+    tipArea_ = area;
+    if (wanted == TipTool::none) return;
+    tool.uFlags = wanted == TipTool::control ? TTF_IDISHWND | TTF_SUBCLASS : 0;
+    tool.rect = area;
+    tool.lpszText = tipText_.data();
+    SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void Component::setLinkLook(bool link)
@@ -315,7 +325,21 @@ void Component::updateMenuItem()
     item.fState = (def_.enabled ? MFS_ENABLED : MFS_GRAYED) | (def_.checked ? MFS_CHECKED : MFS_UNCHECKED);
     item.dwTypeData = text.data();
     SetMenuItemInfoW(containingMenu(), commandId_, FALSE, &item);
-    if (HWND window = form_.handle(); window && GetMenu(window)) DrawMenuBar(window);
+    redrawMenuBar();
+}
+
+// Only an item of the window's menu bar shows at once: one of a drop-down
+// menu shows as it is when the menu opens. Drawing the bar again costs the
+// window a new frame, which would add up over a hidden window's captions:
+// those wait until it shows.
+void Component::redrawMenuBar()
+{
+    HWND window = form_.handle();
+    if (!window || !containingMenu() || containingMenu() != GetMenu(window)) return;
+    if (IsWindowVisible(window))
+        DrawMenuBar(window);
+    else
+        form_.menuBarChanged_ = true;
 }
 
 } // namespace forms

@@ -1,5 +1,6 @@
-// Dots per inch: the window's and the system's, fonts made for a DPI, and
-// pictures from the program's resources at a size in pixels.
+// Dots per inch: the window's and the system's, fonts made for a DPI,
+// pictures from the program's resources at a size in pixels, and a form's
+// sizes, fonts and icons at its DPI.
 #include "forms/formsInternal.h"
 
 #include <algorithm>
@@ -205,6 +206,88 @@ HBITMAP loadBitmap(std::initializer_list<const wchar_t*> variants, int width, in
     HBITMAP result = resampled(source, width, height);
     DeleteObject(source);
     return result;
+}
+
+// ------------------------------------------------------ a form at its DPI
+
+int Form::scaled(int designLength) const
+{
+    return scaleTo(designLength, dpi_);
+}
+
+RECT Form::scaledDesign(const Component& component) const
+{
+    const RECT& design = component.designRect_;
+    const int from = static_cast<int>(component.designDpi_), to = static_cast<int>(dpi_);
+    return {MulDiv(design.left, to, from), MulDiv(design.top, to, from), MulDiv(design.right, to, from),
+            MulDiv(design.bottom, to, from)};
+}
+
+RECT Form::outerRectForClient(int clientWidth, int clientHeight, UINT dpi) const
+{
+    RECT frame{0, 0, clientWidth, clientHeight};
+    adjustWindowRect(frame, static_cast<DWORD>(GetWindowLongW(handle_, GWL_STYLE)), GetMenu(handle_) != nullptr,
+                     static_cast<DWORD>(GetWindowLongW(handle_, GWL_EXSTYLE)), dpi);
+    return frame;
+}
+
+// The design's smallest size is an outer size: the frame of 96 dpi around a
+// client area. The client area is scaled; the frame is the one of the
+// window's DPI, which does not grow in proportion.
+SIZE Form::minimumSize() const
+{
+    const RECT frame96 = outerRectForClient(0, 0, 96), frame = outerRectForClient(0, 0, dpi_);
+    const auto scaledWithFrame = [&](int designed, LONG frame96Size, LONG frameSize) {
+        return designed > 0 ? static_cast<LONG>(scaled(designed - frame96Size)) + frameSize : 0;
+    };
+    return {scaledWithFrame(def_.minWidth, frame96.right - frame96.left, frame.right - frame.left),
+            scaledWithFrame(def_.minHeight, frame96.bottom - frame96.top, frame.bottom - frame.top)};
+}
+
+// A control's font: the status bar has the system's, the others Tahoma at 8
+// points or the size their table gives, underlined for the link look.
+HFONT Form::fontOf(const Component& component) const
+{
+    if (component.kind() == Kind::statusBar) return statusBarFont(dpi_);
+    const bool ownSize = component.def_.fontSize > 0;
+    return tahomaFont(ownSize ? component.def_.fontSize : 8, ownSize && component.def_.bold, component.link_, dpi_);
+}
+
+// The designed row height of an owner-drawn list box at the window's DPI,
+// and never less than a line of its font.
+int Form::rowHeight(const Component& listBox) const
+{
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, fontOf(listBox));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return std::max(scaled(listBox.def_.itemHeight), static_cast<int>(metrics.tmHeight));
+}
+
+// The control's font and row height for the window's DPI.
+void Form::applyDpiTo(Component& component)
+{
+    SendMessageW(component.handle_, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(component)), FALSE);
+    if (component.kind() == Kind::listBox && component.def_.itemHeight > 0)
+        SendMessageW(component.handle_, LB_SETITEMHEIGHT, 0, rowHeight(component));
+    if (component.kind() == Kind::checkList) component.scaleColumns(dpi_);
+}
+
+// The program's icon in the title bar and the task switcher, drawn at the
+// window's DPI.
+void Form::applyIcons()
+{
+    const int sizes[2] = {scaled(16), scaled(32)};
+    const WPARAM kinds[2] = {ICON_SMALL, ICON_BIG};
+    for (int i = 0; i < 2; ++i) {
+        HICON icon = loadIcon(L"MAINICON", sizes[i], sizes[i]);
+        if (!icon) continue;
+        SendMessageW(handle_, WM_SETICON, kinds[i], reinterpret_cast<LPARAM>(icon));
+        if (windowIcons_[i]) DestroyIcon(windowIcons_[i]);
+        windowIcons_[i] = icon;
+    }
 }
 
 } // namespace forms

@@ -1,13 +1,15 @@
 // Form: creating the window and its components, layout, showing (modally
-// or not), focus.
+// or not), focus. Its sizes, fonts and icons at its DPI are in dpi.cpp.
 #include "forms/formsInternal.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "base/textRules.h"
+#include "base/appError.h"
 #include "base/winText.h"
 
 namespace forms {
@@ -34,7 +36,7 @@ void registerFormClass()
     windowClass.hIcon = LoadIconW(windowClass.hInstance, L"MAINICON");
     windowClass.hIconSm = static_cast<HICON>(LoadImageW(windowClass.hInstance, L"MAINICON", IMAGE_ICON, 16, 16, 0));
     RegisterClassExW(&windowClass);
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&controls);
     registered = true;
 }
@@ -47,9 +49,11 @@ DWORD pushButtonStyle(const ComponentDef& def, const FormDef&)
 }
 
 // An owner-drawn list box draws its rows through its draw handler.
+// A list box with a row height or a draw handler of its own draws its rows
+// (the handler may be given after creation; the style cannot).
 DWORD listBoxStyle(const ComponentDef& def, const FormDef&)
 {
-    return def.onDrawItem ? LBS_OWNERDRAWFIXED | LBS_HASSTRINGS : 0;
+    return def.onDrawItem || def.itemHeight > 0 ? LBS_OWNERDRAWFIXED | LBS_HASSTRINGS : 0;
 }
 
 // An image shows an icon unless its own style names another picture.
@@ -66,6 +70,13 @@ DWORD statusBarStyle(const ComponentDef&, const FormDef& form)
 void setInitialCheck(HWND control, const ComponentDef& def)
 {
     if (def.checked) SendMessageW(control, BM_SETCHECK, BST_CHECKED, 0);
+}
+
+// A check list is a report view with a check box on each row, chosen whole.
+void setUpCheckList(HWND control, const ComponentDef&)
+{
+    const DWORD extended = LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT;
+    SendMessageW(control, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
 }
 
 // The status bar has one part, the whole width, showing the caption.
@@ -103,6 +114,9 @@ const ControlKind controlKinds[] = {
      .style = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP, .exStyle = WS_EX_CLIENTEDGE},
     {.kind = Kind::listBox, .className = L"LISTBOX", .style = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP,
      .exStyle = WS_EX_CLIENTEDGE, .extraStyle = listBoxStyle},
+    {.kind = Kind::checkList, .className = WC_LISTVIEWW,
+     .style = LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_TABSTOP,
+     .exStyle = WS_EX_CLIENTEDGE, .afterCreate = setUpCheckList},
     // The extra height is the room for the drop-down list.
     {.kind = Kind::comboBox, .className = L"COMBOBOX", .style = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP,
      .extraHeight = 200},
@@ -177,85 +191,6 @@ Form::~Form()
         if (icon) DestroyIcon(icon);
     for (const auto& component : components_)
         if (component->kind() == Kind::popupMenu && component->menu_) DestroyMenu(component->menu_);
-}
-
-int Form::scaled(int designLength) const
-{
-    return scaleTo(designLength, dpi_);
-}
-
-RECT Form::scaledDesign(const Component& component) const
-{
-    const RECT& design = component.designRect_;
-    const int from = static_cast<int>(component.designDpi_), to = static_cast<int>(dpi_);
-    return {MulDiv(design.left, to, from), MulDiv(design.top, to, from), MulDiv(design.right, to, from),
-            MulDiv(design.bottom, to, from)};
-}
-
-RECT Form::outerRectForClient(int clientWidth, int clientHeight, UINT dpi) const
-{
-    RECT frame{0, 0, clientWidth, clientHeight};
-    adjustWindowRect(frame, static_cast<DWORD>(GetWindowLongW(handle_, GWL_STYLE)), GetMenu(handle_) != nullptr,
-                     static_cast<DWORD>(GetWindowLongW(handle_, GWL_EXSTYLE)), dpi);
-    return frame;
-}
-
-// The design's smallest size is an outer size: the frame of 96 dpi around a
-// client area. The client area is scaled; the frame is the one of the
-// window's DPI, which does not grow in proportion.
-SIZE Form::minimumSize() const
-{
-    const RECT frame96 = outerRectForClient(0, 0, 96), frame = outerRectForClient(0, 0, dpi_);
-    const auto scaledWithFrame = [&](int designed, LONG frame96Size, LONG frameSize) {
-        return designed > 0 ? static_cast<LONG>(scaled(designed - frame96Size)) + frameSize : 0;
-    };
-    return {scaledWithFrame(def_.minWidth, frame96.right - frame96.left, frame.right - frame.left),
-            scaledWithFrame(def_.minHeight, frame96.bottom - frame96.top, frame.bottom - frame.top)};
-}
-
-// A control's font: the status bar has the system's, the others Tahoma at 8
-// points or the size their table gives, underlined for the link look.
-HFONT Form::fontOf(const Component& component) const
-{
-    if (component.kind() == Kind::statusBar) return statusBarFont(dpi_);
-    const bool ownSize = component.def_.fontSize > 0;
-    return tahomaFont(ownSize ? component.def_.fontSize : 8, ownSize && component.def_.bold, component.link_, dpi_);
-}
-
-// The designed row height of an owner-drawn list box at the window's DPI,
-// and never less than a line of its font.
-int Form::rowHeight(const Component& listBox) const
-{
-    HDC screen = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(screen, fontOf(listBox));
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(screen, &metrics);
-    SelectObject(screen, old);
-    ReleaseDC(nullptr, screen);
-    return std::max(scaled(listBox.def_.itemHeight), static_cast<int>(metrics.tmHeight));
-}
-
-// The control's font and row height for the window's DPI.
-void Form::applyDpiTo(Component& component)
-{
-    SendMessageW(component.handle_, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(component)), FALSE);
-    if (component.kind() == Kind::listBox && component.def_.itemHeight > 0)
-        SendMessageW(component.handle_, LB_SETITEMHEIGHT, 0, rowHeight(component));
-}
-
-// The program's icon in the title bar and the task switcher, drawn at the
-// window's DPI.
-void Form::applyIcons()
-{
-    const int sizes[2] = {scaled(16), scaled(32)};
-    const WPARAM kinds[2] = {ICON_SMALL, ICON_BIG};
-    for (int i = 0; i < 2; ++i) {
-        HICON icon = loadIcon(L"MAINICON", sizes[i], sizes[i]);
-        if (!icon) continue;
-        SendMessageW(handle_, WM_SETICON, kinds[i], reinterpret_cast<LPARAM>(icon));
-        if (windowIcons_[i]) DestroyIcon(windowIcons_[i]);
-        windowIcons_[i] = icon;
-    }
 }
 
 void Form::changeDpi(UINT dpi, const RECT& outer)
@@ -435,6 +370,13 @@ Component* Form::findComponent(std::string_view name) const
     return nullptr;
 }
 
+Component& Form::component(std::string_view name) const
+{
+    Component* found = findComponent(name);
+    if (!found) throw AppError("no component " + std::string(name) + " in " + def_.name);
+    return *found;
+}
+
 Component* Form::componentByHandle(HWND handle) const
 {
     for (const auto& component : components_)
@@ -444,6 +386,7 @@ Component* Form::componentByHandle(HWND handle) const
 
 void Form::show()
 {
+    if (std::exchange(menuBarChanged_, false)) DrawMenuBar(handle_);
     ShowWindow(handle_, SW_SHOW);
 }
 
@@ -465,7 +408,7 @@ void Form::setOuterWidth(int width)
     SetWindowPos(handle_, nullptr, 0, 0, width, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Form::showModal()
+ModalResult Form::showModal()
 {
     Application& application = Application::instance();
     if (onShow) onShow();
@@ -491,6 +434,7 @@ void Form::showModal()
             disabled.push_back(other->handle());
         }
     modal_ = true;
+    modalResult_ = ModalResult::none;
     ShowWindow(handle_, SW_SHOW);
     SetForegroundWindow(handle_);
     if (modalHook()) PostMessageW(handle_, modalShownMessage, 0, 0);
@@ -516,14 +460,17 @@ void Form::showModal()
     for (HWND window : disabled) EnableWindow(window, TRUE);
     ShowWindow(handle_, SW_HIDE);
     if (!disabled.empty() && IsWindowVisible(disabled.front())) SetActiveWindow(disabled.front());
+    return modalResult_;
 }
 
-void Form::close()
+void Form::close(ModalResult result)
 {
-    if (modal_)
+    if (modal_) {
         modal_ = false;
-    else
+        modalResult_ = result;
+    } else {
         hide();
+    }
     PostMessageW(handle_, WM_NULL, 0, 0); // wakes the modal loop
 }
 

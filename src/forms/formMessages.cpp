@@ -1,6 +1,8 @@
 // The window procedure of a form and the library's handling of its messages.
 #include "forms/formsInternal.h"
 
+#include <commctrl.h>
+
 #include <optional>
 
 namespace forms {
@@ -42,6 +44,7 @@ struct FormMessages {
     using Result = std::optional<LRESULT>;
 
     static Result command(Form& form, WPARAM wParam, LPARAM lParam);
+    static Result notify(Form& form, WPARAM wParam, LPARAM lParam);
     static Result modalShown(Form& form, WPARAM, LPARAM);
     static Result measureItem(Form& form, WPARAM, LPARAM lParam);
     static Result drawItem(Form& form, WPARAM, LPARAM lParam);
@@ -71,6 +74,7 @@ struct Route {
 
 const Route routes[] = {
     {WM_COMMAND, FormMessages::command},
+    {WM_NOTIFY, FormMessages::notify},
     {modalShownMessage, FormMessages::modalShown},
     {WM_MEASUREITEM, FormMessages::measureItem},
     {WM_DRAWITEM, FormMessages::drawItem},
@@ -110,6 +114,13 @@ LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPAR
     // A menu runs a loop of its own: watched handles are looked at meanwhile.
     if (message == WM_ENTERMENULOOP) Application::instance().enterForeignLoop();
     if (message == WM_EXITMENULOOP) Application::instance().leaveForeignLoop();
+    // The hints over disabled controls are areas of this window.
+    if (form->tooltip_ && message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) {
+        MSG relayed{window, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()), {}};
+        const DWORD position = GetMessagePos();
+        relayed.pt = {static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+        SendMessageW(form->tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+    }
     LRESULT result = 0;
     const bool handled = runShowingErrors([&] {
         if (!form->handleMessage(message, wParam, lParam, result)) result = form->dispatch(message, wParam, lParam);
@@ -133,6 +144,19 @@ FormMessages::Result FormMessages::command(Form& form, WPARAM wParam, LPARAM lPa
     const UINT code = HIWORD(wParam);
     if (lParam == 0) return menuCommand(form, LOWORD(wParam), code);
     return controlCommand(form, reinterpret_cast<HWND>(lParam), code);
+}
+
+// A check box of a check list's row ticked or cleared, by the user or the program.
+FormMessages::Result FormMessages::notify(Form& form, WPARAM, LPARAM lParam)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (!header || header->code != LVN_ITEMCHANGED) return std::nullopt;
+    Component* component = form.componentByHandle(header->hwndFrom);
+    if (!component || component->kind() != Kind::checkList) return std::nullopt;
+    const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
+    if ((change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK))
+        form.click(*component, component->onChange);
+    return 0;
 }
 
 FormMessages::Result FormMessages::menuCommand(Form& form, UINT id, UINT code)

@@ -31,6 +31,8 @@ enum class Kind {
     edit,
     memo,
     listBox,
+    // Rows of texts in columns, each row with a check box the user ticks.
+    checkList,
     comboBox,
     image,
     panel,
@@ -98,7 +100,7 @@ struct ComponentDef {
     COLORREF backColor = CLR_INVALID;
     bool transparent = false;
     Handler onClick;
-    // The text of an edit changed.
+    // The text of an edit changed, or a check box of a check list's row.
     Handler onChange;
     KeyPressHandler onKeyPress;
     KeyUpHandler onKeyUp;
@@ -182,6 +184,17 @@ public:
     int itemCount() const;
     std::string itemText(int index) const;
 
+    // The columns of a check list: a header and a width of the design (96
+    // dpi) each, scaled to the window's DPI.
+    void setColumns(const std::vector<std::pair<std::string, int>>& columns);
+    // Its rows: a text per column and the check box.
+    void clearRows();
+    int addRow(const std::vector<std::string>& texts, bool checked);
+    int rowCount() const;
+    std::string rowText(int row, int column) const;
+    bool rowChecked(int row) const;
+    void setRowChecked(int row, bool checked);
+
     // Position and size inside the window's client area, in its pixels.
     RECT bounds() const;
     void setBounds(int left, int top, int width, int height);
@@ -210,6 +223,9 @@ private:
     HMENU containingMenu() const;
     void insertMenuItem();
     void updateMenuItem();
+    void redrawMenuBar();
+    // A check list's column widths for the window's DPI.
+    void scaleColumns(UINT dpi);
 
     Form& form_;
     ComponentDef def_;
@@ -223,14 +239,25 @@ private:
     UINT designDpi_ = 96;
     bool menuVisible_ = true;
     bool link_ = false;
+    // The hint as the tooltip holds it now: on the control, over the area
+    // it covers in the window (while disabled), or none; its text and area.
+    enum class TipTool { none, control, area };
+    TipTool tipTool_ = TipTool::none;
+    std::wstring tipText_;
+    RECT tipArea_{};
     HICON icon_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     IconLoader iconLoader_;
     BitmapLoader bitmapLoader_;
+    // A check list's column widths at 96 dpi.
+    std::vector<int> columnWidths_;
     // Type-ahead of a list box.
     std::wstring typedPrefix_;
     DWORD lastTyped_ = 0;
 };
+
+// How a modal showing ended: the dialog's own answer.
+enum class ModalResult { none, ok, cancel, yes, no };
 
 class Form {
 public:
@@ -247,6 +274,9 @@ public:
 
     // The component of that name, compared without regard to ASCII case.
     Component* findComponent(std::string_view name) const;
+    // The same where the window is built: a name that it lacks is the
+    // program's own fault, thrown (AppError) when the window is made.
+    Component& component(std::string_view name) const;
     Component* componentByHandle(HWND handle) const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
@@ -254,10 +284,11 @@ public:
     void hide();
 
     // Shows the window modally: the other windows are disabled and a nested
-    // message loop runs until close() or the close box ends it.
-    void showModal();
-    // Ends the modal showing (or hides the window).
-    void close();
+    // message loop runs until close() or the close box ends it. Answers the
+    // result that close() was given (none for the close box).
+    ModalResult showModal();
+    // Ends the modal showing with that result (or hides the window).
+    void close(ModalResult result = ModalResult::none);
     bool isModal() const { return modal_; }
     // The outer width, frame included, in pixels.
     void setOuterWidth(int width);
@@ -331,7 +362,11 @@ private:
     HWND savedFocus_ = nullptr;
     HICON windowIcons_[2] = {}; // small and big, at the window's DPI
     bool modal_ = false;
+    ModalResult modalResult_ = ModalResult::none;
     bool shownBefore_ = false;
+    // The menu bar's items changed while the window was hidden: it is laid
+    // out again once, when the window shows.
+    bool menuBarChanged_ = false;
 };
 
 // Tests act on a modal window once it shows (click a button, read it), as a
@@ -354,7 +389,11 @@ public:
     Form* formOf(HWND window) const;
     const std::vector<Form*>& forms() const { return forms_; }
     // The program's keyboard handling for one message; true when consumed.
+    // The message filter, when set, looks at every message first.
     bool translate(MSG& message);
+    // Sees each message that one of the program's loops takes, before it is
+    // handled; returns true to consume it.
+    std::function<bool(const MSG& message)> messageFilter;
 
     // Calls the handler on this thread each time the kernel object is
     // signalled (an auto-reset event, say), from whatever message loop runs

@@ -21,8 +21,7 @@ void updateLanguage(forms::Form& window, LanguageState& state)
     state.languageAuthor = file.readString("main", "author", "");
     state.languageVersion = file.readString("main", "version", "");
 
-    for (const auto& key : file.readSectionKeys("labels")) {
-        const std::string value = file.readString("labels", key, "");
+    for (const auto& [key, value] : file.readSection("labels")) {
         if (value.empty()) continue;
         if (key == window.name()) {
             window.setTitle(value);
@@ -45,8 +44,6 @@ void updateLanguage(forms::Form& window, LanguageState& state)
         }
     }
 
-    for (const auto& key : file.readSectionKeys("messages")) {
-        const std::string value = file.readString("messages", key, "");
+    for (const auto& [key, value] : file.readSection("messages"))
         if (!value.empty()) state.messages.set(key, value);
-    }
 }

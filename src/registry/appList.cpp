@@ -5,89 +5,19 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/textRules.h"
 #include "base/winText.h"
 #include "registry/entryPlace.h"
 #include "registry/entryRules.h"
+#include "registry/installerProducts.h"
+#include "registry/machineChecks.h"
 #include "registry/registryAccessor.h"
 
 namespace {
-
-bool isAscii(std::wstring_view text)
-{
-    for (wchar_t c : text)
-        if (c >= 0x80) return false;
-    return true;
-}
-
-std::wstring asciiUpper(std::wstring_view text)
-{
-    std::wstring upper(text);
-    for (auto& c : upper)
-        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-    return upper;
-}
-
-// The packed codes of the Windows Installer products of one owner (the
-// machine, or the current user), read once per refresh, so that only
-// entries with a product of their own cost a product-key open. When the
-// products cannot be listed, every packed code is tried.
-class InstallerProducts {
-public:
-    explicit InstallerProducts(const EntryPlace& place)
-    {
-        const auto products = installerProductsLocation(place);
-        if (!products) {
-            mode_ = Mode::none;
-            return;
-        }
-        LONG status = ERROR_SUCCESS;
-        if (registry_.openKeyWithRights(L"\\" + products->subKey, KEY_ENUMERATE_SUB_KEYS, &status)) {
-            for (const auto& name : registry_.getKeyNames()) packedCodes_.insert(asciiUpper(name));
-            mode_ = Mode::listed;
-        } else {
-            mode_ = status == ERROR_FILE_NOT_FOUND ? Mode::none : Mode::unknown;
-            // Unlisted products are still looked for, from the root.
-            if (mode_ == Mode::unknown) productRoot_ = L"\\" + products->subKey + L"\\";
-        }
-    }
-
-    // The product key's path for the accessor that productKeys() gives.
-    std::wstring productPath(const std::wstring& packedCode) const
-    {
-        return productRoot_ + packedCode + L"\\InstallProperties";
-    }
-    // An accessor for the product keys: rooted at the open Products key when
-    // it could be listed, else at HKLM's 64-bit view.
-    RegistryAccessor& productKeys()
-    {
-        if (!relative_) {
-            // Below an open key no path is redirected: no view to ask for.
-            if (registry_.hasCurrentKey()) relative_.emplace(registry_.currentHandle(), 0);
-            else relative_.emplace(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
-        }
-        return *relative_;
-    }
-
-    // False only when no product key can exist for this packed code.
-    bool mayHave(const std::wstring& packedCode) const
-    {
-        switch (mode_) {
-        case Mode::none: return false;
-        case Mode::listed: return !isAscii(packedCode) || packedCodes_.count(asciiUpper(packedCode)) != 0;
-        default: return true;
-        }
-    }
-
-private:
-    enum class Mode { none, listed, unknown } mode_ = Mode::none;
-    std::unordered_set<std::wstring> packedCodes_;
-    RegistryAccessor registry_{HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY};
-    std::optional<RegistryAccessor> relative_;
-    std::wstring productRoot_;
-};
 
 // What the refresh reads of one entry.
 struct ListedName {
@@ -97,6 +27,8 @@ struct ListedName {
     bool listed = false;
     // A name or command value held another type than a string.
     bool unreadable = false;
+    // The name came from the Installer's product key.
+    bool fromProductKey = false;
 };
 
 // One string value of the open key: a value of the wrong type reads as
@@ -129,7 +61,8 @@ bool hasCommand(RegistryAccessor& registry, std::string_view valueName, bool& un
 // name, the entry's own, the quiet name, the key name), and whether it has
 // a command to list it by.
 // The entry is read through an accessor rooted at its place's Uninstall key.
-ListedName readListedName(RegistryAccessor& registry, InstallerProducts& products, const std::wstring& keyName)
+ListedName readListedName(RegistryAccessor& registry, const InstallerProducts& products, RegistryAccessor& productKeys,
+                          const std::wstring& keyName)
 {
     ListedName entry;
     if (!isAddressableKeyName(keyName)) {
@@ -141,9 +74,9 @@ ListedName readListedName(RegistryAccessor& registry, InstallerProducts& product
     bool fromProductKey = false;
     const std::wstring packed = packProductCode(std::wstring_view(keyName));
     if (!packed.empty() && products.mayHave(packed)) {
-        RegistryAccessor& productKeys = products.productKeys();
         if (productKeys.openKeyWithRights(products.productPath(packed), existenceRights)) {
             fromProductKey = true;
+            entry.fromProductKey = true;
             entry.name = readText(productKeys, "DisplayName", entry.unreadable);
             productKeys.closeKey();
         }
@@ -163,29 +96,181 @@ ListedName readListedName(RegistryAccessor& registry, InstallerProducts& product
 
 } // namespace
 
+namespace {
+
+// The key that sorts a name as CompareStringW does (the user's locale, case
+// ignored): one conversion per name instead of one comparison call per pair.
+std::string sortKeyOf(const std::wstring& name)
+{
+    const int length = static_cast<int>(name.size());
+    const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
+    std::string key(static_cast<size_t>(length) * 8 + 16, '\0');
+    int size = LCMapStringW(LOCALE_USER_DEFAULT, flags, name.c_str(), length, reinterpret_cast<wchar_t*>(key.data()),
+                            static_cast<int>(key.size()));
+    if (size == 0) {
+        size = LCMapStringW(LOCALE_USER_DEFAULT, flags, name.c_str(), length, nullptr, 0);
+        key.assign(static_cast<size_t>(size), '\0');
+        size = LCMapStringW(LOCALE_USER_DEFAULT, flags, name.c_str(), length, reinterpret_cast<wchar_t*>(key.data()),
+                            size);
+    }
+    key.resize(static_cast<size_t>(std::max(size, 0)));
+    key.shrink_to_fit();
+    return key;
+}
+
+// Entries in the order of their sort keys; equal keys keep their order.
+void sortByKeys(AppSnapshot& snapshot, const std::vector<const std::string*>& keys)
+{
+    std::vector<size_t> order(snapshot.entries.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return *keys[a] < *keys[b]; });
+    std::vector<ListedEntry> sorted;
+    sorted.reserve(order.size());
+    for (size_t at : order) sorted.push_back(std::move(snapshot.entries[at]));
+    snapshot.entries = std::move(sorted);
+}
+
+} // namespace
+
+struct AppListCache::Place {
+    struct Key {
+        std::uint64_t lastWrite = 0;
+        ListedName read;
+        // The shown name's sort key, made when the key was read.
+        std::string sortKey;
+        // What the checks found, kept with the reading of the key.
+        EntryCheck check;
+        bool checkAskedInstaller = false;
+    };
+    // The keys in the order the place's enumeration gave them.
+    std::vector<std::pair<std::wstring, Key>> keys;
+    // Key name to its place in keys (the views look into keys, which is
+    // reserved before it is filled and then only replaced whole).
+    std::unordered_map<std::wstring_view, size_t> index;
+    // The place was enumerated (and its Uninstall key existed).
+    bool read = false;
+
+    Key* find(std::wstring_view name)
+    {
+        const auto found = index.find(name);
+        return found == index.end() ? nullptr : &keys[found->second].second;
+    }
+};
+
+namespace {
+
+// Past this many keys to read, four threads read them side by side: under
+// Wine each registry call is a round trip to the server, most of which is
+// spent in the calling process.
+constexpr size_t keysForThreads = 2048;
+constexpr size_t readingThreads = 4;
+
+// Reads the keys of the place at the indices given, with their sort keys.
+// Entry keys are opened below the open Uninstall key, which is in the
+// place's view already (asking for a view again costs Wine a lookup).
+void readKeys(HKEY uninstallKey, const InstallerProducts& products, AppListCache::Place& place,
+              const std::vector<size_t>& toRead)
+{
+    const auto readRange = [&](size_t first, size_t last) {
+        RegistryAccessor registry(uninstallKey, 0);
+        const auto [productsRoot, productsView] = products.productKeysRoot();
+        RegistryAccessor productKeys(productsRoot, productsView);
+        for (size_t at = first; at < last; ++at) {
+            auto& [keyName, key] = place.keys[toRead[at]];
+            key.read = readListedName(registry, products, productKeys, keyName);
+            if (key.read.listed) key.sortKey = sortKeyOf(toWide(key.read.name));
+        }
+    };
+    if (toRead.size() < keysForThreads) {
+        readRange(0, toRead.size());
+        return;
+    }
+    std::vector<std::thread> readers;
+    for (size_t t = 0; t < readingThreads; ++t)
+        readers.emplace_back(readRange, toRead.size() * t / readingThreads, toRead.size() * (t + 1) / readingThreads);
+    for (auto& reader : readers) reader.join();
+}
+
+} // namespace
+
+AppListCache::AppListCache() = default;
+AppListCache::~AppListCache() = default;
+
 AppSnapshot readAppSnapshot()
 {
+    AppListCache cache;
+    AppSnapshot snapshot = readAppSnapshot(cache, SnapshotRead{});
+    return snapshot;
+}
+
+AppSnapshot readAppSnapshot(AppListCache& cache, const SnapshotRead& scope)
+{
     AppSnapshot snapshot;
+    const std::vector<EntryPlace> places = entryPlaces();
+    if (cache.places_.size() != places.size()) cache.places_.assign(places.size(), {});
     // Read rights are enough to list the entries; asking for full access
     // here would show an empty list to every user who may not write the key.
     // The machine's two views share the machine's products.
     std::unique_ptr<InstallerProducts> machineProducts, userProducts;
-    for (const auto& place : entryPlaces()) {
-        const RegLocation uninstall = uninstallLocation(place);
-        RegistryAccessor uninstallKey(uninstall.root, uninstall.view);
-        const std::wstring path = L"\\" + uninstall.subKey;
-        if (!uninstallKey.keyExists(std::wstring_view(path)) || !uninstallKey.openKeyReadOnly(std::wstring_view(path)))
-            continue;
+    std::vector<const std::string*> sortKeys;
+    for (size_t at = 0; at < places.size(); ++at) {
+        const EntryPlace& place = places[at];
+        AppListCache::Place& known = cache.places_[at];
+        // A place that nothing says has changed is taken as the cache holds
+        // it, without going through its keys again.
+        const bool enumerate = scope.full || scope.installerChanged || ((scope.places >> at) & 1u) != 0 || !known.read;
+        if (enumerate) {
+            const RegLocation uninstall = uninstallLocation(place);
+            RegistryAccessor uninstallKey(uninstall.root, uninstall.view);
+            const std::wstring path = L"\\" + uninstall.subKey;
+            if (!uninstallKey.keyExists(std::wstring_view(path)) ||
+                !uninstallKey.openKeyReadOnly(std::wstring_view(path))) {
+                known = AppListCache::Place{};
+                continue;
+            }
+            // Each key's last write time comes with its name: a key written
+            // since the last reading is read again, the others are taken as
+            // they were read then, unless the whole list is to be read again.
+            std::vector<std::uint64_t> lastWrites;
+            std::vector<std::wstring> keyNames = uninstallKey.getKeyNames(lastWrites);
+            auto& owner = place.root == EntryRoot::currentUser ? userProducts : machineProducts;
+            AppListCache::Place now;
+            now.read = true;
+            now.keys.reserve(keyNames.size());
+            now.index.reserve(keyNames.size());
+            std::vector<size_t> toRead;
+            for (size_t k = 0; k < keyNames.size(); ++k) {
+                std::wstring& keyName = keyNames[k];
+                // A key listed twice by an enumeration that a change crossed.
+                if (now.index.count(keyName)) continue;
+                const std::uint64_t lastWrite = k < lastWrites.size() ? lastWrites[k] : 0;
+                AppListCache::Place::Key key;
+                AppListCache::Place::Key* cached = scope.full ? nullptr : known.find(keyName);
+                const bool reuse = cached && lastWrite != 0 && cached->lastWrite == lastWrite &&
+                                   !(scope.installerChanged && cached->read.fromProductKey);
+                if (reuse) {
+                    // The cache's place is replaced below: its keys move over.
+                    key = std::move(*cached);
+                    // Whether the Installer knows a product may have changed.
+                    if (scope.installerChanged && key.checkAskedInstaller) key.check = {};
+                } else {
+                    key.lastWrite = lastWrite;
+                    toRead.push_back(now.keys.size());
+                }
+                // Reserved: the element, which the index views, never moves.
+                auto& added = now.keys.emplace_back(std::move(keyName), std::move(key));
+                now.index.emplace(std::wstring_view(added.first), now.keys.size() - 1);
+            }
+            if (!toRead.empty()) {
+                if (!owner) owner = std::make_unique<InstallerProducts>(place);
+                readKeys(uninstallKey.currentHandle(), *owner, now, toRead);
+            }
+            // Keys gone since are forgotten with the rest.
+            known = std::move(now);
+        }
         snapshot.listed = true;
-        std::vector<std::wstring> keyNames = uninstallKey.getKeyNames();
-        // Entry keys are opened below the open Uninstall key, which is in the
-        // place's view already; asking for a view again costs Wine a lookup.
-        RegistryAccessor registry(uninstallKey.currentHandle(), 0);
-        auto& owner = place.root == EntryRoot::currentUser ? userProducts : machineProducts;
-        if (!owner) owner = std::make_unique<InstallerProducts>(place);
-        InstallerProducts& products = *owner;
-        for (auto& keyName : keyNames) {
-            ListedName read = readListedName(registry, products, keyName);
+        for (const auto& [keyName, key] : known.keys) {
+            const ListedName& read = key.read;
             if (!read.listed) continue;
             if (read.unreadable) ++snapshot.unreadableCount;
             ListedEntry entry;
@@ -193,89 +278,93 @@ AppSnapshot readAppSnapshot()
             if (entry.hotfix) ++snapshot.hotfixCount;
             entry.shownName = toWide(read.name);
             entry.lowerName = asciiLower(read.name);
-            entry.name = std::move(read.name);
-            entry.entry = EntryId{std::move(keyName), place};
+            entry.name = read.name;
+            entry.entry = EntryId{keyName, place};
+            entry.check = key.check;
             snapshot.entries.push_back(std::move(entry));
+            sortKeys.push_back(&key.sortKey);
         }
     }
+    sortByKeys(snapshot, sortKeys);
+    settleChecks(snapshot);
     return snapshot;
 }
 
-void sortSnapshot(AppSnapshot& snapshot)
+AppSnapshot readCheckedAppSnapshot()
 {
-    // Sort keys give CompareStringW's order with one conversion per name
-    // instead of one comparison call per pair.
-    std::vector<std::string> keys;
-    keys.reserve(snapshot.entries.size());
-    for (const auto& entry : snapshot.entries) {
-        const int length = static_cast<int>(entry.shownName.size());
-        const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
-        std::string key(static_cast<size_t>(length) * 8 + 16, '\0');
-        int size = LCMapStringW(LOCALE_USER_DEFAULT, flags, entry.shownName.c_str(), length,
-                                reinterpret_cast<wchar_t*>(key.data()), static_cast<int>(key.size()));
-        if (size == 0) {
-            size = LCMapStringW(LOCALE_USER_DEFAULT, flags, entry.shownName.c_str(), length, nullptr, 0);
-            key.assign(static_cast<size_t>(size), '\0');
-            size = LCMapStringW(LOCALE_USER_DEFAULT, flags, entry.shownName.c_str(), length,
-                                reinterpret_cast<wchar_t*>(key.data()), size);
+    AppListCache cache;
+    AppSnapshot snapshot = readAppSnapshot(cache, SnapshotRead{});
+    checkAppSnapshot(cache, snapshot, nullptr);
+    return snapshot;
+}
+
+bool checkAppSnapshot(AppListCache& cache, AppSnapshot& snapshot, const std::function<bool()>& overtaken)
+{
+    const std::vector<EntryPlace> places = entryPlaces();
+    if (cache.places_.size() != places.size()) return false;
+    // Only a name that another place lists needs the version too.
+    const std::vector<bool> needsVersion = namesInOtherPlaces(snapshot);
+    std::vector<size_t> toCheck;
+    for (size_t index = 0; index < snapshot.entries.size(); ++index) {
+        const EntryCheck& check = snapshot.entries[index].check;
+        if (!check.done || (!check.versionKnown && needsVersion[index])) toCheck.push_back(index);
+    }
+    // Each range of entries on a thread of its own, with its own checks and
+    // keys; each entry and its cached key are touched by one thread only.
+    const auto checkRange = [&](size_t first, size_t last) {
+        MachineChecks machine;
+        // Each place's Uninstall key, opened when its first entry is checked.
+        std::vector<std::unique_ptr<RegistryAccessor>> uninstallKeys(places.size()), entryKeys(places.size());
+        for (size_t i = first; i < last; ++i) {
+            const size_t index = toCheck[i];
+            ListedEntry& entry = snapshot.entries[index];
+            if (overtaken && overtaken()) return false;
+            const size_t at = static_cast<size_t>(
+                std::find(places.begin(), places.end(), entry.entry.place) - places.begin());
+            if (at == places.size()) continue;
+            if (!uninstallKeys[at]) {
+                const RegLocation uninstall = uninstallLocation(places[at]);
+                uninstallKeys[at] = std::make_unique<RegistryAccessor>(uninstall.root, uninstall.view);
+                if (uninstallKeys[at]->openKeyReadOnly(std::wstring_view(L"\\" + uninstall.subKey)))
+                    entryKeys[at] = std::make_unique<RegistryAccessor>(uninstallKeys[at]->currentHandle(), 0);
+            }
+            // A place gone since its reading: its entries are gone too, nothing to check.
+            if (!entryKeys[at]) {
+                entry.check.done = true;
+                continue;
+            }
+            AppListCache::Place::Key* cached = cache.places_[at].find(entry.entry.keyName);
+            if (entry.check.done) {
+                MachineChecks::readVersion(*entryKeys[at], entry.entry.keyName, entry.check);
+                if (cached) cached->check = entry.check;
+                continue;
+            }
+            bool askedInstaller = false;
+            entry.check =
+                machine.checkEntry(*entryKeys[at], entry.entry.keyName, places[at], needsVersion[index], askedInstaller);
+            if (cached) {
+                cached->check = entry.check;
+                cached->checkAskedInstaller = askedInstaller;
+            }
         }
-        key.resize(static_cast<size_t>(size));
-        keys.push_back(std::move(key));
+        return true;
+    };
+    bool whole = true;
+    if (toCheck.size() < keysForThreads) {
+        whole = checkRange(0, toCheck.size());
+    } else {
+        // Each check waits on the disk or the registry: side by side they
+        // take a fraction of the time.
+        std::vector<char> finished(readingThreads, 0);
+        std::vector<std::thread> checkers;
+        for (size_t t = 0; t < readingThreads; ++t)
+            checkers.emplace_back([&, t] {
+                finished[t] = checkRange(toCheck.size() * t / readingThreads, toCheck.size() * (t + 1) / readingThreads);
+            });
+        for (auto& checker : checkers) checker.join();
+        whole = std::all_of(finished.begin(), finished.end(), [](char done) { return done != 0; });
     }
-    std::vector<size_t> order(snapshot.entries.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-    std::vector<ListedEntry> sorted;
-    sorted.reserve(order.size());
-    for (size_t at : order) sorted.push_back(std::move(snapshot.entries[at]));
-    snapshot.entries = std::move(sorted);
-}
-
-AppListResult showAppList(SortedRows& rows, std::vector<EntryId>& keyList, const AppSnapshot& snapshot,
-                          const AppListInputs& inputs)
-{
-    AppListResult result;
-    const int selected = rows.selectedIndex();
-    result.selectedBefore = selected;
-    result.selectedAfter = selected;
-    if (!snapshot.listed) return result;
-    // The entry the selection follows: its identity, not its row number.
-    const bool follows = selected >= 0 && selected < static_cast<int>(keyList.size());
-    const EntryId followed = follows ? keyList[static_cast<size_t>(selected)] : EntryId{};
-    const std::string filter = asciiLower(inputs.filter);
-
-    rows.beginUpdate();
-    rows.clear();
-    keyList.clear();
-    result.selectedAfter = -1;
-    std::vector<const ListedEntry*> shown;
-    shown.reserve(snapshot.entries.size());
-    for (const auto& entry : snapshot.entries) {
-        if (entry.hotfix && inputs.hideHotfixes) continue;
-        if (!passesLowerFilter(entry.lowerName, filter)) continue;
-        shown.push_back(&entry);
-    }
-    rows.reserve(static_cast<int>(shown.size()));
-    keyList.reserve(shown.size());
-    for (const ListedEntry* entry : shown) {
-        if (follows && entry->entry == followed) result.selectedAfter = static_cast<int>(keyList.size());
-        rows.add(entry->shownName);
-        keyList.push_back(entry->entry);
-    }
-    // Selected before drawing is back on, so that bringing the row into view
-    // costs no drawing of its own.
-    rows.setSelectedIndex(result.selectedAfter);
-    rows.endUpdate();
-
-    result.listed = true;
-    result.hotfixCount = snapshot.hotfixCount;
-    result.unreadableCount = snapshot.unreadableCount;
-    return result;
-}
-
-AppListResult generateAppList(SortedRows& rows, std::vector<EntryId>& keyList, const AppListInputs& inputs)
-{
-    AppSnapshot snapshot = readAppSnapshot();
-    sortSnapshot(snapshot);
-    return showAppList(rows, keyList, snapshot, inputs);
+    if (!whole) return false;
+    settleChecks(snapshot);
+    return true;
 }

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "base/profileText.h"
+#include "base/textRules.h"
+
 namespace {
 
 // Splits UTF-8 text into characters: a lead byte with its continuation bytes.
@@ -78,25 +81,6 @@ template <class Char> std::basic_string<Char> packed(std::basic_string_view<Char
         }
     }
     return result;
-}
-
-void appendUtf8(std::string& text, std::uint32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        text += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        text += static_cast<char>(0xC0 | (codePoint >> 6));
-        text += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        text += static_cast<char>(0xE0 | (codePoint >> 12));
-        text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (codePoint >> 18));
-        text += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
 }
 
 constexpr std::wstring_view uninstallRootWide = L"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
@@ -188,6 +172,26 @@ std::string binaryPathText(const std::uint8_t* data, size_t size)
     const auto at = text.find(":\\");
     if (at == std::string::npos) return {};
     return at == 0 ? text : text.substr(at - 1);
+}
+
+std::optional<std::int64_t> kilobytesOf(std::string_view estimatedSize)
+{
+    if (const auto number = parseIntegerText(estimatedSize)) return *number;
+    // Above 2^31 only plain decimal digits, as the store writes a DWORD.
+    if (estimatedSize.empty() || estimatedSize.size() > 10) return std::nullopt;
+    std::int64_t number = 0;
+    for (char c : estimatedSize) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + (c - '0');
+    }
+    if (number > 0xFFFFFFFFll) return std::nullopt;
+    return number;
+}
+
+bool entryFlagSet(const std::string& text)
+{
+    const auto number = parseIntegerText(text);
+    return number && *number != 0;
 }
 
 bool isHotfixName(std::string_view name)

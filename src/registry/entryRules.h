@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,15 @@ std::string integerText(std::uint32_t value);
 // start at the drive letter before the first ":\"; empty when there is none.
 // Returns single-byte characters as stored.
 std::string binaryPathText(const std::uint8_t* data, size_t size);
+
+// "EstimatedSize" as a number of kilobytes: an integer text as the INI
+// rules take it, or a decimal number up to 4294967295, as the unsigned
+// REG_DWORD that the size is. No value for any other text.
+std::optional<std::int64_t> kilobytesOf(std::string_view estimatedSize);
+
+// A flag value such as NoModify or NoRemove: set when it reads as a number
+// other than 0.
+bool entryFlagSet(const std::string& text);
 
 // An entry is a hotfix when its display name holds "KB", with that case.
 bool isHotfixName(std::string_view name);

@@ -34,6 +34,29 @@ void requireAddressable(const EntryId& entry)
         throw EntryChangeError(EntryChangeError::Kind::keyName, ERROR_INVALID_NAME);
 }
 
+// The value of the open key as text by its registry type, as getKeyValue
+// gives it.
+std::string valueText(RegistryAccessor& registry, std::string_view valueName)
+{
+    RawValue value;
+    if (!registry.queryValue(valueName, value)) return {};
+    switch (value.type()) {
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+        return RegistryAccessor::stringOf(valueName, value);
+    case REG_DWORD: {
+        if (value.size() > sizeof(std::uint32_t)) throw AppError(formatMessage(msgGetDataFailed, valueName));
+        std::uint32_t number = 0;
+        std::memcpy(&number, value.data(), value.size());
+        return integerText(number);
+    }
+    case REG_BINARY:
+        return ansiToUtf8(binaryPathText(value.data(), value.size()));
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 EntryChangeError::EntryChangeError(Kind kind, long status)
@@ -64,23 +87,27 @@ std::string getKeyValue(const EntryId& entry, std::string_view valueName)
     const std::wstring path = pathOf(location);
     RegistryAccessor registry(location.root, location.view);
     if (!registry.keyExists(std::wstring_view(path)) || !registry.openKeyReadOnly(std::wstring_view(path))) return {};
-    RawValue value;
-    if (!registry.queryValue(valueName, value)) return {};
-    switch (value.type()) {
-    case REG_SZ:
-    case REG_EXPAND_SZ:
-        return RegistryAccessor::stringOf(valueName, value);
-    case REG_DWORD: {
-        if (value.size() > sizeof(std::uint32_t)) throw AppError(formatMessage(msgGetDataFailed, valueName));
-        std::uint32_t number = 0;
-        std::memcpy(&number, value.data(), value.size());
-        return integerText(number);
+    return valueText(registry, valueName);
+}
+
+std::vector<std::optional<std::string>> getKeyValues(const EntryId& entry,
+                                                     const std::vector<std::string_view>& valueNames)
+{
+    std::vector<std::optional<std::string>> values(valueNames.size(), std::string());
+    if (!isValidEntry(entry) || !isAddressableKeyName(entry.keyName)) return values;
+    const RegLocation location = entryLocation(entry);
+    const std::wstring path = pathOf(location);
+    RegistryAccessor registry(location.root, location.view);
+    if (!registry.keyExists(std::wstring_view(path)) || !registry.openKeyReadOnly(std::wstring_view(path)))
+        return values;
+    for (size_t i = 0; i < valueNames.size(); ++i) {
+        try {
+            values[i] = valueText(registry, valueNames[i]);
+        } catch (const AppError&) {
+            values[i].reset();
+        }
     }
-    case REG_BINARY:
-        return ansiToUtf8(binaryPathText(value.data(), value.size()));
-    default:
-        return {};
-    }
+    return values;
 }
 
 bool isExpandableValue(const EntryId& entry, std::string_view valueName)

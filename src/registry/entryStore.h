@@ -5,8 +5,10 @@
 // name reaches the registry exactly as listed.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/appError.h"
 #include "registry/entryId.h"
@@ -34,6 +36,11 @@ RegLocation displayNameLocation(const EntryId& entry);
 // The value as text by its registry type; empty when the key or value is
 // missing, or when the key name cannot be addressed.
 std::string getKeyValue(const EntryId& entry, std::string_view valueName);
+// Values of the entry's own key (not the display name, which may live
+// elsewhere), read with one opening of the key: each as getKeyValue gives
+// it, and nothing for one that getKeyValue would raise an error for.
+std::vector<std::optional<std::string>> getKeyValues(const EntryId& entry,
+                                                     const std::vector<std::string_view>& valueNames);
 // Overwrites an existing value, keeping REG_EXPAND_SZ (any other type
 // becomes REG_SZ). A missing "DisplayName" of an entry that keeps its name
 // in its own key is created; other missing values never are. Silent when

@@ -1,8 +1,10 @@
 #include "registry/registryAccessor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 #include "base/appError.h"
 #include "base/winText.h"
@@ -10,12 +12,13 @@
 
 namespace {
 
-std::uint64_t calls = 0;
+// Counted on every thread: the list is read on a worker.
+std::atomic<std::uint64_t> calls{0};
 
 // Counts one advapi32 call and passes its result through.
 inline LONG counted(LONG result)
 {
-    ++calls;
+    calls.fetch_add(1, std::memory_order_relaxed);
     return result;
 }
 
@@ -53,29 +56,79 @@ private:
     bool valid_;
 };
 
-// The names of an open key's subkeys, of any length. A name that cannot be
-// read is passed over; only the end of the subkeys (or, when their number
-// is unknown, any failure) ends the list.
-void subKeyNames(HKEY key, std::vector<std::wstring>& names)
+// The subkeys from index `first` on, up to `last` (excluded) or, for the
+// last range, to the end however many there are by then. A name that cannot
+// be read is passed over; only the end of the subkeys (or, when their number
+// is unknown, any failure) ends the range.
+void subKeyRange(HKEY key, DWORD first, DWORD last, bool toEnd, DWORD longest, std::vector<std::wstring>& names,
+                 std::vector<std::uint64_t>* lastWrites)
+{
+    std::vector<wchar_t> name(std::max<DWORD>(longest, 255) + 2);
+    for (DWORD index = first; toEnd || index < last; ++index) {
+        DWORD length = static_cast<DWORD>(name.size());
+        FILETIME written{};
+        FILETIME* time = lastWrites ? &written : nullptr;
+        LONG result = counted(RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, time));
+        while (result == ERROR_MORE_DATA && name.size() < 65536) {
+            name.resize(name.size() * 2);
+            length = static_cast<DWORD>(name.size());
+            result = counted(RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, time));
+        }
+        if (result == ERROR_SUCCESS) {
+            names.emplace_back(name.data(), length);
+            if (lastWrites)
+                lastWrites->push_back(static_cast<std::uint64_t>(written.dwHighDateTime) << 32 | written.dwLowDateTime);
+            continue;
+        }
+        if (result == ERROR_NO_MORE_ITEMS || (toEnd && index >= last)) break;
+    }
+}
+
+// Past this many subkeys, they are enumerated by several threads at once:
+// under Wine each enumeration call is a round trip to the server, most of
+// which is spent in the calling process, so ranges read side by side take a
+// fraction of the time (a place of 30,000 keys: 0.6 s alone, 0.25 s by four).
+constexpr DWORD keysForThreads = 4096;
+constexpr DWORD enumerationThreads = 4;
+
+// The names of an open key's subkeys, of any length, in the key's order
+// (with their last write times when asked for). A key added or removed
+// meanwhile may be missed or listed twice, as with any enumeration: the
+// change notification that follows it asks for another.
+void subKeyNames(HKEY key, std::vector<std::wstring>& names, std::vector<std::uint64_t>* lastWrites = nullptr)
 {
     DWORD subKeys = 0, longest = 0;
     const bool counts = counted(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, &longest, nullptr, nullptr,
                                                  nullptr, nullptr, nullptr, nullptr)) == ERROR_SUCCESS;
-    if (counts) names.reserve(names.size() + subKeys);
-    std::vector<wchar_t> name(std::max<DWORD>(longest, 255) + 2);
-    for (DWORD index = 0;; ++index) {
-        DWORD length = static_cast<DWORD>(name.size());
-        LONG result = counted(RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr));
-        while (result == ERROR_MORE_DATA && name.size() < 65536) {
-            name.resize(name.size() * 2);
-            length = static_cast<DWORD>(name.size());
-            result = counted(RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr));
-        }
-        if (result == ERROR_SUCCESS) {
-            names.emplace_back(name.data(), length);
-            continue;
-        }
-        if (result == ERROR_NO_MORE_ITEMS || !counts || index >= subKeys) break;
+    if (!counts) {
+        subKeyRange(key, 0, 0, true, longest, names, lastWrites);
+        return;
+    }
+    names.reserve(names.size() + subKeys);
+    if (lastWrites) lastWrites->reserve(lastWrites->size() + subKeys);
+    const DWORD threads = subKeys >= keysForThreads ? enumerationThreads : 1;
+    if (threads == 1) {
+        subKeyRange(key, 0, subKeys, true, longest, names, lastWrites);
+        return;
+    }
+    struct Range {
+        std::vector<std::wstring> names;
+        std::vector<std::uint64_t> lastWrites;
+    };
+    std::vector<Range> ranges(threads);
+    std::vector<std::thread> workers;
+    for (DWORD t = 0; t < threads; ++t) {
+        const DWORD first = subKeys / threads * t, last = t + 1 == threads ? subKeys : subKeys / threads * (t + 1);
+        Range& range = ranges[t];
+        range.names.reserve(last - first);
+        workers.emplace_back([=, &range] {
+            subKeyRange(key, first, last, t + 1 == threads, longest, range.names, lastWrites ? &range.lastWrites : nullptr);
+        });
+    }
+    for (auto& worker : workers) worker.join();
+    for (Range& range : ranges) {
+        std::move(range.names.begin(), range.names.end(), std::back_inserter(names));
+        if (lastWrites) lastWrites->insert(lastWrites->end(), range.lastWrites.begin(), range.lastWrites.end());
     }
 }
 
@@ -165,6 +218,14 @@ std::vector<std::wstring> RegistryAccessor::getKeyNames()
 {
     std::vector<std::wstring> names;
     if (current_ != nullptr) subKeyNames(current_, names);
+    return names;
+}
+
+std::vector<std::wstring> RegistryAccessor::getKeyNames(std::vector<std::uint64_t>& lastWrites)
+{
+    std::vector<std::wstring> names;
+    lastWrites.clear();
+    if (current_ != nullptr) subKeyNames(current_, names, &lastWrites);
     return names;
 }
 

@@ -72,6 +72,9 @@ public:
     // order, exactly as the registry gives them, of any length; a name that
     // cannot be read is passed over and the enumeration goes on.
     std::vector<std::wstring> getKeyNames();
+    // The same, with each subkey's last write time (a FILETIME as one
+    // number) at the same index, for no more calls.
+    std::vector<std::wstring> getKeyNames(std::vector<std::uint64_t>& lastWrites);
 
     bool valueExists(std::string_view name);
     RegDataType getDataType(std::string_view name);

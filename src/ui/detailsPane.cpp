@@ -36,36 +36,33 @@ std::string TmainForm::paneValue(const EntryId& entry, const char* valueName)
 void TmainForm::clearCurrentEntry()
 {
     currentKey = {};
-    paneValues_.clear();
     paneEmpty_ = true;
-    initializeItems();
-    for (const char* name : {"buttonModify", "menuModify", "menuUninstallQuiet", "menuEditUninstall",
-                             "menuEditUninstallQuiet"})
-        component(name).setEnabled(false);
-    component("buttonModify").setHint({});
-    component("buttonModify").setShowHint(false);
+    entryCommands_ = {};
+    clearPane();
+    showCommands();
 }
 
-void TmainForm::initializeItems()
+void TmainForm::clearPane()
 {
     paneValues_.clear();
-    for (const char* name : {"labelRegKeyValue", "labelAppVersionValue", "labelAppPublisherValue", "labelAppSizeValue"})
-        component(name).setCaption("");
-    component("labelRegKeyValue").setHint(toUtf8(placePathText(EntryPlace{})));
-    component("appIcon").setIcon(nullptr);
-    for (const char* name : {"buttonUninstall", "buttonRename", "buttonRemove", "menuUninstall", "menuRename",
-                             "menuRemove"})
-        component(name).setEnabled(false);
+    for (forms::Component* label : {&controls_.labelRegKeyValue, &controls_.labelAppVersionValue,
+                                    &controls_.labelAppPublisherValue, &controls_.labelAppSizeValue,
+                                    &controls_.labelAppProblemValue})
+        label->setCaption("");
+    controls_.labelAppProblemValue.setHint("");
+    controls_.labelRegKeyValue.setHint(toUtf8(placePathText(EntryPlace{})));
+    controls_.appIcon.setIcon(nullptr);
 }
 
 void TmainForm::appListBoxClick(forms::Component*)
 {
-    const int row = rows_.selectedIndex();
-    if (row < 0 || row >= static_cast<int>(keyList.size())) {
+    selectWhenListed_.reset(); // the user's choice comes first
+    const ListedEntry* entry = rowEntry(rows_.selectedIndex());
+    if (!entry) {
         clearCurrentEntry();
         return;
     }
-    currentKey = keyList[static_cast<size_t>(row)];
+    currentKey = entry->entry;
     paneEmpty_ = false;
     showPane(true);
 }
@@ -85,31 +82,17 @@ void TmainForm::showPane(bool force)
     if (!force && values == paneValues_) return;
     paneValues_ = values;
 
-    for (const char* name : {"buttonUninstall", "buttonRename", "buttonRemove", "menuRename", "menuRemove"})
-        component(name).setEnabled(true);
-    const bool hasUninstall = present(values[uninstall]);
-    component("menuUninstall").setShortcut(hasUninstall ? "Del" : "");
-    component("menuUninstallQuiet").setShortcut(hasUninstall ? "" : "Del");
-    component("menuUninstall").setEnabled(hasUninstall);
-    component("menuEditUninstall").setEnabled(hasUninstall);
-    component("menuUninstallQuiet").setEnabled(present(values[quietUninstall]));
-    component("menuEditUninstallQuiet").setEnabled(present(values[quietUninstall]));
-    // An entry marked NoModify offers no Modify: its ModifyPath may well
-    // remove the product (a Windows Installer package made without a
-    // maintenance mode writes its uninstall command there).
-    const auto noModifyNumber = parseIntegerText(values[noModify]);
-    const bool modifyRefused = noModifyNumber && *noModifyNumber != 0;
-    const bool canModify = present(values[modifyPath]) && !modifyRefused;
-    auto& modify = component("buttonModify");
-    modify.setEnabled(canModify);
-    modify.setHint(modifyRefused ? language.messages.lookup("noModifyHint") : std::string());
-    modify.setShowHint(modifyRefused);
-    component("menuModify").setEnabled(canModify);
+    entryCommands_ = {};
+    entryCommands_.hasUninstall = present(values[uninstall]);
+    entryCommands_.hasQuietUninstall = present(values[quietUninstall]);
+    entryCommands_.hasModifyPath = present(values[modifyPath]);
+    entryCommands_.noModify = entryFlagSet(values[noModify]);
+    showCommands();
 
     showEntryPlace();
-    component("labelAppVersionValue")
-        .setCaption(present(values[displayVersion]) ? values[displayVersion] : values[applicationVersion]);
-    auto& publisherLabel = component("labelAppPublisherValue");
+    showEntryChecks();
+    controls_.labelAppVersionValue.setCaption(present(values[displayVersion]) ? values[displayVersion] : values[applicationVersion]);
+    auto& publisherLabel = controls_.labelAppPublisherValue;
     const std::string& url = values[urlInfoAbout];
     publisherLabel.setCaption(present(values[publisher]) ? values[publisher] : url);
     if (present(url)) {
@@ -126,8 +109,8 @@ void TmainForm::showPane(bool force)
     // no number gives the picture of an entry without an icon.
     std::string sizeText = values[estimatedSize];
     if (kilobytesOf(sizeText)) sizeText = estimatedSizeText(sizeText);
-    component("labelAppSizeValue").setCaption(sizeText);
-    component("appIcon").showIcon([displayIconText = values[displayIcon]](int width, int) {
+    controls_.labelAppSizeValue.setCaption(sizeText);
+    controls_.appIcon.showIcon([displayIconText = values[displayIcon]](int width, int) {
         try {
             return iconFromDisplayIcon(displayIconText, width);
         } catch (const AppError&) {
@@ -145,9 +128,51 @@ void TmainForm::showEntryPlace()
         caption += " (" + language.messages.lookup("entryPlacePerUser") + ")";
     else if (currentKey.place.wow32)
         caption += " (" + language.messages.lookup("entryPlace32Bit") + ")";
-    auto& label = component("labelRegKeyValue");
+    auto& label = controls_.labelRegKeyValue;
     label.setCaption(caption);
     label.setHint(toUtf8(placePathText(currentKey.place)));
+}
+
+void TmainForm::showEntryChecks()
+{
+    // What the last reading's checks found; nothing before they are in.
+    std::string text;
+    if (!currentKey.empty())
+        for (const ListedEntry& entry : snapshot_.entries)
+            if (entry.entry == currentKey) {
+                text = entryChecksText(entry);
+                break;
+            }
+    auto& label = controls_.labelAppProblemValue;
+    if (label.caption() == text) return;
+    label.setCaption(text);
+    // The whole text, where the label is too short for it.
+    label.setHint(text);
+}
+
+std::string TmainForm::entryChecksText(const ListedEntry& entry) const
+{
+    const MessageTable& messages = language.messages;
+    std::string text;
+    const auto add = [&text](const std::string& part) {
+        if (!text.empty()) text += "; ";
+        text += part;
+    };
+    for (const EntryProblem& problem : entryProblems(entry)) add(entryProblemText(messages, problem));
+    if (!entry.alsoListedIn.empty()) {
+        std::string places;
+        for (const EntryPlace& place : entry.alsoListedIn) places += (places.empty() ? "" : ", ") + placeName(place);
+        add(fillPlaceholders(messages.lookup("problemListedTwice"), {{"%PLACES%", places}}));
+    }
+    return text;
+}
+
+std::string TmainForm::placeName(const EntryPlace& place) const
+{
+    const MessageTable& messages = language.messages;
+    if (place.root == EntryRoot::currentUser) return messages.lookup("entryPlacePerUser");
+    if (place.wow32) return messages.lookup("entryPlace32Bit");
+    return messages.lookup(is64BitWindows() ? "entryPlace64Bit" : "entryPlaceMachine");
 }
 
 void TmainForm::labelAppPublisherValueClick(forms::Component*)

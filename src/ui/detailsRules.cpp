@@ -22,44 +22,6 @@ IconLocation parseDisplayIcon(std::string_view displayIcon)
     return location;
 }
 
-bool isLocalFilePath(std::string_view path)
-{
-    const auto separator = [](char c) { return c == '\\' || c == '/'; };
-    if (path.size() >= 2 && separator(path[0]) && separator(path[1])) return false;
-    if (path.starts_with("\\??\\") || path.starts_with("/\?\?/")) return false;
-
-    // The name of the last component, before any extension or stream name.
-    std::string_view name = path.substr(path.find_last_of("\\/") + 1);
-    if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2); // "C:NUL"
-    name = name.substr(0, name.find_first_of(".:"));
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    const std::string lower = asciiLower(name);
-    for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$", "clock$"})
-        if (lower == device) return false;
-    if (lower.size() >= 4 && (lower.starts_with("com") || lower.starts_with("lpt"))) {
-        const std::string_view number = std::string_view(lower).substr(3);
-        // A digit, or a superscript one, two or three.
-        if ((number.size() == 1 && number[0] >= '0' && number[0] <= '9') ||
-            number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3")
-            return false;
-    }
-    return true;
-}
-
-std::optional<std::int64_t> kilobytesOf(std::string_view estimatedSize)
-{
-    if (const auto number = parseIntegerText(estimatedSize)) return *number;
-    // Above 2^31 only plain decimal digits, as the store writes a DWORD.
-    if (estimatedSize.empty() || estimatedSize.size() > 10) return std::nullopt;
-    std::int64_t number = 0;
-    for (char c : estimatedSize) {
-        if (c < '0' || c > '9') return std::nullopt;
-        number = number * 10 + (c - '0');
-    }
-    if (number > 0xFFFFFFFFll) return std::nullopt;
-    return number;
-}
-
 std::string megabytesText(std::int64_t kilobytes, std::string_view thousandSeparator,
                           std::string_view decimalSeparator)
 {
@@ -81,19 +43,6 @@ std::string megabytesText(std::int64_t kilobytes, std::string_view thousandSepar
     text += static_cast<char>('0' + fraction / 10);
     text += static_cast<char>('0' + fraction % 10);
     return text + " Mo";
-}
-
-std::optional<std::string> webAddressToOpen(std::string_view url)
-{
-    const std::string lower = asciiLower(url);
-    for (const char* scheme : {"http://", "https://", "ftp://"})
-        if (lower.starts_with(scheme)) return std::string(url);
-    if (lower.starts_with("www.")) {
-        std::string address = "http://";
-        address.append(url);
-        return address;
-    }
-    return std::nullopt;
 }
 
 std::string notAnIntegerMessage(std::string_view text)

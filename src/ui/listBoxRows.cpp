@@ -1,20 +1,21 @@
 #include "ui/listBoxRows.h"
 
+#include <cstddef>
+
 #include "base/winText.h"
+#include "ui/rowEdits.h"
+
+namespace {
+
+// Beyond this many rows deleted or inserted one by one, adding all the rows
+// again costs less.
+constexpr size_t maxRowEdits = 256;
+
+} // namespace
 
 int ListBoxRows::count() const
 {
     return static_cast<int>(SendMessageW(listBox_, LB_GETCOUNT, 0, 0));
-}
-
-void ListBoxRows::clear()
-{
-    SendMessageW(listBox_, LB_RESETCONTENT, 0, 0);
-}
-
-void ListBoxRows::add(const std::wstring& text)
-{
-    SendMessageW(listBox_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 std::string ListBoxRows::row(int index) const
@@ -26,12 +27,6 @@ std::string ListBoxRows::row(int index) const
         SendMessageW(listBox_, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(wide.data()));
     wide.resize(copied < 0 ? 0 : static_cast<size_t>(copied));
     return toUtf8(wide);
-}
-
-void ListBoxRows::reserve(int rowCount)
-{
-    const int more = rowCount - count();
-    if (more > 0) SendMessageW(listBox_, LB_INITSTORAGE, static_cast<WPARAM>(more), static_cast<LPARAM>(more) * 64);
 }
 
 int ListBoxRows::selectedIndex() const
@@ -46,26 +41,80 @@ void ListBoxRows::setSelectedIndex(int index)
     SendMessageW(listBox_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-void ListBoxRows::beginUpdate()
+void ListBoxRows::show(const std::vector<const std::wstring*>& names, int selected)
 {
-    if (updateDepth_++ == 0) {
-        visible_ = (GetWindowLongPtrW(listBox_, GWL_STYLE) & WS_VISIBLE) != 0;
-        SendMessageW(listBox_, WM_SETREDRAW, FALSE, 0);
+    std::vector<const std::wstring*> shown;
+    shown.reserve(shown_.size());
+    for (const std::wstring& name : shown_) shown.push_back(&name);
+    // A row inserted or deleted moves the rows after it: past a few hundred,
+    // filling the list anew costs less.
+    const auto edits =
+        count() == static_cast<int>(shown_.size()) ? rowEdits(shown, names, maxRowEdits) : std::nullopt;
+    if (!edits) {
+        replaceAll(names, selected);
+        return;
     }
+    const bool visible = (GetWindowLongPtrW(listBox_, GWL_STYLE) & WS_VISIBLE) != 0;
+    SendMessageW(listBox_, WM_SETREDRAW, FALSE, 0);
+    // The same row first in view as before, moved by the rows deleted and
+    // inserted before it.
+    const size_t newTop =
+        firstInView(*edits, shown_.size(), static_cast<size_t>(SendMessageW(listBox_, LB_GETTOPINDEX, 0, 0)));
+    for (size_t at : edits->deletions) SendMessageW(listBox_, LB_DELETESTRING, static_cast<WPARAM>(at), 0);
+    for (size_t at : edits->insertions)
+        SendMessageW(listBox_, LB_INSERTSTRING, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(names[at]->c_str()));
+    // The names kept move over; only the inserted ones are copied.
+    std::vector<std::wstring> now;
+    now.reserve(names.size());
+    auto deleted = edits->deletions.rbegin();
+    auto inserted = edits->insertions.begin();
+    for (size_t row = 0, old = 0; row < names.size(); ++row) {
+        if (inserted != edits->insertions.end() && *inserted == row) {
+            now.push_back(*names[row]);
+            ++inserted;
+            continue;
+        }
+        for (; deleted != edits->deletions.rend() && *deleted == old; ++deleted) ++old;
+        now.push_back(std::move(shown_[old++]));
+    }
+    shown_ = std::move(now);
+    // The view first, then the selection, which moves it only to show itself.
+    SendMessageW(listBox_, LB_SETTOPINDEX, static_cast<WPARAM>(newTop), 0);
+    setSelectedIndex(selected);
+    // Rows of the same name may stand for other entries now: all drawn anew.
+    drawAgain(visible);
 }
 
-void ListBoxRows::endUpdate()
+void ListBoxRows::replaceAll(const std::vector<const std::wstring*>& names, int selected)
 {
-    if (updateDepth_ > 0 && --updateDepth_ == 0) {
-        // Drawing turned back on, the control sets its scroll bar and draws
-        // it there and then, which under Wine costs more than adding thousands
-        // of rows. Marked hidden for that moment, it only sets it; the bar is
-        // drawn with the rest of the control at the next paint. The visible
-        // flag is put back as it was (WM_SETREDRAW may set or clear it too).
-        SetWindowLongPtrW(listBox_, GWL_STYLE, GetWindowLongPtrW(listBox_, GWL_STYLE) & ~WS_VISIBLE);
-        SendMessageW(listBox_, WM_SETREDRAW, TRUE, 0);
-        const LONG_PTR style = GetWindowLongPtrW(listBox_, GWL_STYLE);
-        SetWindowLongPtrW(listBox_, GWL_STYLE, visible_ ? style | WS_VISIBLE : style & ~WS_VISIBLE);
-        RedrawWindow(listBox_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+    const bool visible = (GetWindowLongPtrW(listBox_, GWL_STYLE) & WS_VISIBLE) != 0;
+    SendMessageW(listBox_, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(listBox_, LB_RESETCONTENT, 0, 0);
+    shown_.clear();
+    shown_.reserve(names.size());
+    if (!names.empty())
+        SendMessageW(listBox_, LB_INITSTORAGE, static_cast<WPARAM>(names.size()),
+                     static_cast<LPARAM>(names.size()) * 64);
+    for (const std::wstring* name : names) {
+        SendMessageW(listBox_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name->c_str()));
+        shown_.push_back(*name);
     }
+    // Selected before drawing is back on, so that bringing the row into view
+    // costs no drawing of its own.
+    setSelectedIndex(selected);
+    drawAgain(visible);
+}
+
+void ListBoxRows::drawAgain(bool visible)
+{
+    // Drawing turned back on, the control sets its scroll bar and draws it
+    // there and then, which under Wine costs more than adding thousands of
+    // rows. Marked hidden for that moment, it only sets it; the bar is drawn
+    // with the rest of the control at the next paint. The visible flag is
+    // put back as it was (WM_SETREDRAW may set or clear it too).
+    SetWindowLongPtrW(listBox_, GWL_STYLE, GetWindowLongPtrW(listBox_, GWL_STYLE) & ~WS_VISIBLE);
+    SendMessageW(listBox_, WM_SETREDRAW, TRUE, 0);
+    const LONG_PTR style = GetWindowLongPtrW(listBox_, GWL_STYLE);
+    SetWindowLongPtrW(listBox_, GWL_STYLE, visible ? style | WS_VISIBLE : style & ~WS_VISIBLE);
+    RedrawWindow(listBox_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }

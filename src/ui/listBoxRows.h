@@ -1,27 +1,38 @@
-// The rows of a Win32 list box (LBS_HASSTRINGS, without LBS_SORT: rows come
-// sorted) as the application list sees them. Does not own the window.
+// The rows of the application list's Win32 list box (LBS_HASSTRINGS, without
+// LBS_SORT: rows come sorted). It holds the shown names, so that other
+// programs can read them with LB_GETTEXT; the window draws from its model.
+// Does not own the window.
 #pragma once
 
 #include <windows.h>
 
-#include "registry/appList.h"
+#include <string>
+#include <vector>
 
-class ListBoxRows : public SortedRows {
+class ListBoxRows {
 public:
     explicit ListBoxRows(HWND listBox) : listBox_(listBox) {}
 
-    int count() const override;
-    void clear() override;
-    void add(const std::wstring& text) override;
-    std::string row(int index) const override;
-    void reserve(int rowCount) override;
-    int selectedIndex() const override;
-    void setSelectedIndex(int index) override;
-    void beginUpdate() override;
-    void endUpdate() override;
+    // Replaces the rows by the names, in their order, with that row
+    // selected (-1: none), and draws once. Where the rows shown differ from
+    // the names in a few rows (a list read again after a few changes, here
+    // or there), only those are deleted and inserted, and the same row
+    // stays first in view; else all rows are replaced.
+    void show(const std::vector<const std::wstring*>& names, int selected);
+    int count() const;
+    std::string row(int index) const;
+    // -1 when no row is selected.
+    int selectedIndex() const;
+    // Selects a row without the effect of a user's click; an index outside
+    // the rows leaves no row selected.
+    void setSelectedIndex(int index);
 
 private:
+    void replaceAll(const std::vector<const std::wstring*>& names, int selected);
+    // Drawing on again, the whole control drawn at the next paint.
+    void drawAgain(bool visible);
+
     HWND listBox_;
-    int updateDepth_ = 0;
-    bool visible_ = false; // WS_VISIBLE when the update began
+    // What the rows hold, to compare the next names with.
+    std::vector<std::wstring> shown_;
 };

@@ -18,13 +18,21 @@
 #include "registry/entryPlace.h"
 #include "registry/entryStore.h"
 #include "ui/detailsRules.h"
+#include "ui/dialogs/aboutUnit.h"
+#include "ui/dialogs/configUnit.h"
+#include "ui/dialogs/confirmQuietUnit.h"
+#include "ui/dialogs/confirmRemoveUnit.h"
+#include "ui/dialogs/editKeyUnit.h"
+#include "ui/dialogs/fileNotFoundUnit.h"
 
 using forms::Kind;
 
 namespace {
 
-// Hotfix rows are drawn in dark red.
+// Hotfix rows are drawn in dark red, broken ones in dark orange (the
+// broken colour wins when an entry is both).
 constexpr COLORREF hotfixColour = RGB(153, 0, 0);
+constexpr COLORREF brokenColour = RGB(176, 88, 0);
 
 constexpr unsigned left = forms::anchorLeft, top = forms::anchorTop, right = forms::anchorRight,
                    bottom = forms::anchorBottom;
@@ -42,10 +50,10 @@ forms::FormDef mainFormDef(TmainForm& form)
     def.name = "mainForm";
     def.caption = programName;
     def.clientWidth = 492;
-    def.clientHeight = 428;
+    def.clientHeight = 444;
     def.sizeable = true;
     def.minWidth = 500;
-    def.minHeight = 450;
+    def.minHeight = 466;
     def.components = {
         {.name = "appListBox", .kind = Kind::listBox, .left = 8, .top = 8, .width = 378, .height = 253,
          .anchors = left | top | right | bottom, .tabOrder = 9, .popupMenu = "popupAppList",
@@ -73,7 +81,7 @@ forms::FormDef mainFormDef(TmainForm& form)
          .anchors = right | bottom, .caption = "Icon", .tabOrder = 5},
         {.name = "appIcon", .kind = Kind::image, .parent = "boxIcon", .left = 29, .top = 18, .width = 32,
          .height = 32},
-        {.name = "boxInformation", .kind = Kind::groupBox, .left = 8, .top = 302, .width = 476, .height = 90,
+        {.name = "boxInformation", .kind = Kind::groupBox, .left = 8, .top = 302, .width = 476, .height = 106,
          .anchors = left | right | bottom, .caption = "Information", .tabOrder = 6},
         {.name = "labelRegKey", .kind = Kind::label, .parent = "boxInformation", .left = 10, .top = 18, .width = 80,
          .height = 13, .caption = "Registry key :", .style = rowLabel},
@@ -93,6 +101,10 @@ forms::FormDef mainFormDef(TmainForm& form)
         {.name = "labelAppSizeValue", .kind = Kind::label, .parent = "boxInformation", .left = 100, .top = 66,
          .width = 366, .height = 13, .anchors = left | top | right | bottom, .style = valueLabel,
          .onClick = click(&TmainForm::labelAppPublisherValueClick)},
+        {.name = "labelAppProblem", .kind = Kind::label, .parent = "boxInformation", .left = 10, .top = 82,
+         .width = 80, .height = 13, .caption = "Problem :", .style = rowLabel},
+        {.name = "labelAppProblemValue", .kind = Kind::label, .parent = "boxInformation", .left = 100, .top = 82,
+         .width = 366, .height = 13, .anchors = left | top | right | bottom, .style = valueLabel, .showHint = true},
         {.name = "mainMemo", .kind = Kind::memo, .left = 384, .top = 332, .width = 92, .height = 20, .tabOrder = 8,
          .visible = false},
         {.name = "statusBar", .kind = Kind::statusBar},
@@ -104,6 +116,8 @@ forms::FormDef mainFormDef(TmainForm& form)
         {.name = "N6", .kind = Kind::menuItem, .parent = "mainMenuFile", .caption = "-"},
         {.name = "mainMenuRestore", .kind = Kind::menuItem, .parent = "mainMenuFile",
          .caption = "&Restore from backup...", .onClick = click(&TmainForm::restoreClick)},
+        {.name = "mainMenuRemoveBroken", .kind = Kind::menuItem, .parent = "mainMenuFile",
+         .caption = "Remove &broken entries...", .enabled = false, .onClick = click(&TmainForm::removeBrokenClick)},
         {.name = "mainMenuExportList", .kind = Kind::menuItem, .parent = "mainMenuFile",
          .caption = "E&xport list...", .shortcut = "Ctrl+S", .onClick = click(&TmainForm::menuExportListClick)},
         {.name = "N5", .kind = Kind::menuItem, .parent = "mainMenuFile", .caption = "-"},
@@ -112,15 +126,15 @@ forms::FormDef mainFormDef(TmainForm& form)
         {.name = "mainMenuOptions", .kind = Kind::menuItem, .parent = "mainMenu", .caption = "&Options"},
         {.name = "mainMenuHideHotfixes", .kind = Kind::menuItem, .parent = "mainMenuOptions",
          .caption = "&Hide hotfixes", .onClick = click(&TmainForm::menuHideHotfixesClick)},
+        {.name = "mainMenuOnlyBroken", .kind = Kind::menuItem, .parent = "mainMenuOptions",
+         .caption = "Show only &broken entries", .onClick = click(&TmainForm::menuOnlyBrokenClick)},
         {.name = "N4", .kind = Kind::menuItem, .parent = "mainMenuOptions", .caption = "-"},
         {.name = "mainMenuSettings", .kind = Kind::menuItem, .parent = "mainMenuOptions", .caption = "&Settings",
-         .onClick = [&form](forms::Component&) {
-             if (form.configForm) form.configForm->showModal();
-         }},
+         .onClick = click(&TmainForm::settingsClick)},
         {.name = "mainMenuHelp", .kind = Kind::menuItem, .parent = "mainMenu", .caption = "?"},
         {.name = "mainMenuAbout", .kind = Kind::menuItem, .parent = "mainMenuHelp", .caption = "&About",
          .onClick = [&form](forms::Component&) {
-             if (form.aboutForm) form.aboutForm->showModal();
+             if (TaboutForm* about = form.aboutForm.get()) about->showModal();
          }},
 
         {.name = "popupAppList", .kind = Kind::popupMenu},
@@ -149,36 +163,87 @@ forms::FormDef mainFormDef(TmainForm& form)
         {.name = "N3", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "-", .visible = false},
         {.name = "menuHideHotfixes", .kind = Kind::menuItem, .parent = "popupAppList", .caption = "&Hide hotfixes",
          .onClick = click(&TmainForm::menuHideHotfixesClick)},
+        {.name = "menuOnlyBroken", .kind = Kind::menuItem, .parent = "popupAppList",
+         .caption = "Show only &broken entries", .onClick = click(&TmainForm::menuOnlyBrokenClick)},
     };
     return def;
 }
 
+// Builds the dialog in the form's language as it is now; a later change of
+// language reaches it with the form's other windows.
+template <class Dialog> std::function<std::unique_ptr<Dialog>()> dialogBuilder(TmainForm& form)
+{
+    return [&form] {
+        auto dialog = std::make_unique<Dialog>(form.language);
+        form.windows.push_back(dialog.get());
+        return dialog;
+    };
+}
+
 } // namespace
 
-TmainForm::TmainForm() : forms::Form(mainFormDef(*this)), rows_(component("appListBox").handle())
+TmainForm::Controls TmainForm::resolveControls(const TmainForm& form)
 {
-    auto& list = component("appListBox");
+    return {form.component("appListBox"),          form.component("editFilter"),
+            form.component("statusBar"),           form.component("appIcon"),
+            form.component("labelRegKeyValue"),    form.component("labelAppVersionValue"),
+            form.component("labelAppPublisherValue"), form.component("labelAppSizeValue"),
+            form.component("labelAppProblemValue"),
+            form.component("buttonModify"),        form.component("menuUninstall"),
+            form.component("menuUninstallQuiet"),  form.component("mainMenuHideHotfixes"),
+            form.component("menuHideHotfixes"),    form.component("mainMenuOnlyBroken"),
+            form.component("menuOnlyBroken"),      form.component("N3")};
+}
+
+TmainForm::TmainForm()
+    : forms::Form(mainFormDef(*this)), controls_(resolveControls(*this)), rows_(controls_.appListBox.handle())
+{
+    // Every button and menu item of an entry command, from one table.
+    const std::pair<Command, const char*> commandTable[] = {
+        {Command::uninstall, "buttonUninstall"},
+        {Command::uninstallCommand, "menuUninstall"},
+        {Command::uninstallQuiet, "menuUninstallQuiet"},
+        {Command::modify, "buttonModify"},
+        {Command::modify, "menuModify"},
+        {Command::rename, "buttonRename"},
+        {Command::rename, "menuRename"},
+        {Command::remove, "buttonRemove"},
+        {Command::remove, "menuRemove"},
+        {Command::editUninstall, "menuEditUninstall"},
+        {Command::editUninstallQuiet, "menuEditUninstallQuiet"},
+        {Command::undo, "mainMenuUndo"},
+        {Command::undo, "menuUndo"},
+        {Command::removeBroken, "mainMenuRemoveBroken"},
+    };
+    for (const auto& [command, name] : commandTable) commandControls_.push_back({command, &component(name)});
+    editCommandItems_ = {&component("menuEditUninstall"), &component("menuEditUninstallQuiet"),
+                         &controls_.separatorEditCommands};
+
+    auto& list = controls_.appListBox;
     list.onDrawItem = [this](forms::Component& sender, int index, const RECT& rect, bool selected, HDC dc) {
         appListBoxDrawItem(sender, index, rect, selected, dc);
     };
     list.onContextPopup = [this](forms::Component& sender) { appListBoxContextPopup(sender); };
-    auto& filter = component("editFilter");
+    auto& filter = controls_.editFilter;
     filter.onKeyPress = [this](forms::Component& sender, wchar_t& key) { editFilterKeyPress(sender, key); };
     filter.onKeyUp = [this](forms::Component& sender, WORD key) { editFilterKeyUp(sender, key); };
-    onMouseActivate = [this] { waitingForUninstall = false; };
+    onMouseActivate = [this] { stopWaiting(); };
     onCloseQuery = [this] {
-        waitingForUninstall = false;
+        stopWaiting();
         return true;
     };
+    forms::Application::instance().messageFilter = [this](const MSG& message) { return waitMessage(message); };
     language.folder = executableFolder() + "languages\\";
     formCreate();
 }
 
 TmainForm::~TmainForm()
 {
-    for (auto& watch : watches_) forms::Application::instance().unwatch(watch.registry->event());
+    auto& application = forms::Application::instance();
+    application.messageFilter = nullptr;
+    for (auto& watch : watches_) application.unwatch(watch.registry->event());
     if (settleTimer_) {
-        forms::Application::instance().unwatch(settleTimer_);
+        application.unwatch(settleTimer_);
         CloseHandle(settleTimer_);
     }
     try {
@@ -188,11 +253,15 @@ TmainForm::~TmainForm()
     }
 }
 
-forms::Component& TmainForm::component(const char* name) const
+void TmainForm::buildDialogsOnFirstUse()
 {
-    forms::Component* found = findComponent(name);
-    if (!found) throw AppError(std::string("no component ") + name);
-    return *found;
+    if (windows.empty()) windows.push_back(this);
+    editKeyForm.builtBy(dialogBuilder<TeditKeyForm>(*this));
+    confirmQuietForm.builtBy(dialogBuilder<TconfirmQuietForm>(*this));
+    confirmRemoveForm.builtBy(dialogBuilder<TconfirmRemoveForm>(*this));
+    fileNotFoundForm.builtBy(dialogBuilder<TfileNotFoundForm>(*this));
+    configForm.builtBy(dialogBuilder<TconfigForm>(*this));
+    aboutForm.builtBy(dialogBuilder<TaboutForm>(*this));
 }
 
 void TmainForm::formCreate()
@@ -205,43 +274,50 @@ void TmainForm::formCreate()
     updateLanguage(*this);
     setTitle(programName);
     showOptions();
-    component("labelRegKeyValue").setHint(toUtf8(placePathText(EntryPlace{})));
-    try {
-        generateAppList();
-    } catch (const std::exception& error) {
-        forms::showError(error.what());
-    }
+    controls_.labelRegKeyValue.setHint(toUtf8(placePathText(EntryPlace{})));
+    // The window answers at once; the list follows once it is read. The
+    // reading starts once the window is up: started now, it would share
+    // the machine with the building and showing of the window.
+    controls_.statusBar.setCaption(language.messages.lookup("listReading"));
+    PostMessageW(handle(), firstReading, 0, 0);
 }
 
 void TmainForm::showOptions()
 {
-    component("mainMenuHideHotfixes").setChecked(settings.hideHotfixes);
-    component("menuHideHotfixes").setChecked(settings.hideHotfixes);
-    for (const char* name : {"menuEditUninstall", "menuEditUninstallQuiet", "N3"})
-        component(name).setVisible(settings.editCommands);
+    controls_.mainMenuHideHotfixes.setChecked(settings.hideHotfixes);
+    controls_.menuHideHotfixes.setChecked(settings.hideHotfixes);
+    controls_.mainMenuOnlyBroken.setChecked(onlyBroken);
+    controls_.menuOnlyBroken.setChecked(onlyBroken);
+    showCommands();
+}
+
+CommandState TmainForm::commandState() const
+{
+    CommandState state = entryCommands_;
+    state.entry = !currentKey.empty() && !paneEmpty_;
+    state.waiting = waitRunning();
+    state.canUndo = !undoSteps.empty();
+    state.hasBroken = snapshot_.brokenCount > 0;
+    state.editCommands = settings.editCommands;
+    return state;
+}
+
+void TmainForm::showCommands()
+{
+    const CommandView view = commandView(commandState());
+    for (const auto& [command, control] : commandControls_) control->setEnabled(view.on(command));
+    for (forms::Component* item : editCommandItems_) item->setVisible(view.editItemsVisible);
+    controls_.menuUninstall.setShortcut(view.deleteOnQuiet ? "" : "Del");
+    controls_.menuUninstallQuiet.setShortcut(view.deleteOnQuiet ? "Del" : "");
+    auto& modify = controls_.buttonModify;
+    modify.setHint(view.explainNoModify ? language.messages.lookup("noModifyHint") : std::string());
+    modify.setShowHint(view.explainNoModify);
 }
 
 void TmainForm::formDestroy()
 {
     settings.languageFile = language.languageFile;
     writeSettings(IniFile(settingsFilePath()), handle(), settings);
-}
-
-std::string TmainForm::entryErrorText(const EntryChangeError& error) const
-{
-    const char* text = nullptr;
-    switch (error.kind()) {
-    case EntryChangeError::Kind::write:
-        text = "entryChangeRefused";
-        break;
-    case EntryChangeError::Kind::removal:
-        text = "entryRemoveRefused";
-        break;
-    default:
-        return language.messages.lookup("entryKeyNameUnusable");
-    }
-    const std::string reason = systemErrorMessage(static_cast<unsigned long>(error.status()));
-    return replaceFirst("%REASON%", reason, language.messages.lookup(text));
 }
 
 void TmainForm::requireAddressableEntry() const
@@ -252,191 +328,38 @@ void TmainForm::requireAddressableEntry() const
 void TmainForm::menuHideHotfixesClick(forms::Component*)
 {
     settings.hideHotfixes = !settings.hideHotfixes;
-    if (configHideHotfixesBox) configHideHotfixesBox->setChecked(settings.hideHotfixes);
     showOptions();
     generateAppList();
 }
 
-void TmainForm::uninstallClick(forms::Component* sender)
+void TmainForm::menuOnlyBrokenClick(forms::Component*)
 {
-    if (waitRunning_) return; // one launch at a time
-    const std::string uninstall = paneValue(currentKey, "UninstallString");
-    if (rows_.selectedIndex() < 0) return;
-    requireAddressableEntry();
-    const std::string& name = sender ? sender->name() : std::string();
-    if (name == "menuUninstallQuiet" || (name == "buttonUninstall" && uninstall.empty())) {
-        confirm(confirmQuietForm, currentKey);
-    } else {
-        appUninstall(sender, "UninstallString");
-    }
+    onlyBroken = !onlyBroken;
+    showOptions();
+    // What the last reading found is shown again; nothing is read.
+    showAppList();
 }
 
-void TmainForm::modifyClick(forms::Component* sender)
+void TmainForm::settingsClick(forms::Component*)
 {
-    if (rows_.selectedIndex() >= 0) requireAddressableEntry();
-    appUninstall(sender, "ModifyPath");
-}
-
-namespace {
-
-// A flag value such as NoModify or NoRemove: set when it reads as a number
-// other than 0.
-bool flagSet(const std::string& text)
-{
-    const auto number = parseIntegerText(text);
-    return number && *number != 0;
-}
-
-} // namespace
-
-bool TmainForm::entryFlag(const EntryId& entry, const char* valueName)
-{
-    return flagSet(paneValue(entry, valueName));
-}
-
-void TmainForm::appUninstall(forms::Component*, const std::string& valueName)
-{
-    if (waitRunning_) return; // one launch at a time
-    // A confirmation's yes acts on the entry it asked about; a direct
-    // command on the current entry.
-    const ShownEntry target = asked ? *asked : shownEntry(currentKey);
-    waitingForUninstall = true;
-    bool keyPresent = testKey(target.id);
-    if (rows_.selectedIndex() < 0 && !asked) return;
-    if (target.id.empty()) return;
-    const bool modifying = valueName == "ModifyPath";
-    if (modifying && entryFlag(target.id, "NoModify")) return; // the entry asks not to be modified
-    if (asked && !stillAsShown(target)) return;
-    if (!modifying && entryFlag(target.id, "NoRemove")) {
-        const ShownEntry seen = shownEntry(target.id);
-        if (!askYesNo(handle(), fillPlaceholders(language.messages.lookup("noRemoveQuestion"),
-                                                 {{"%NAME%", entryNameText(target.id)}})))
-            return;
-        if (!stillAsShown(seen)) return;
+    TconfigForm* dialog = configForm.get();
+    if (!dialog) return;
+    const auto choice = dialog->edit(settings);
+    if (!choice) return;
+    if (choice->languageFile != language.languageFile) {
+        language.languageFile = choice->languageFile;
+        for (forms::Form* window : windows) updateLanguage(*window);
     }
-    std::string commandLine = getKeyValue(target.id, valueName);
-    if (isExpandableValue(target.id, valueName)) commandLine = expandEnvironment(commandLine);
-    const LaunchResult launched = launchCommandLine(commandLine);
-    switch (launched.next) {
-    case AfterLaunch::wait: break;
-    case AfterLaunch::offerRemoval:
-        confirm(fileNotFoundForm, target.id);
-        return;
-    case AfterLaunch::showError: {
-        // A folder or a stray quote: our own words, the system's would mislead.
-        std::string reason = systemErrorText(launched.error, launched.program);
-        if (launched.fault == LaunchResult::Fault::folder) reason = language.messages.lookup("launchFolder");
-        if (launched.fault == LaunchResult::Fault::misplacedQuote) reason = language.messages.lookup("launchQuote");
-        forms::showError(launchFailedText(language.messages, launched.program, reason));
-        return;
-    }
-    case AfterLaunch::nothing: // the user declined to let it run
-    case AfterLaunch::startThroughShell: return;
-    }
-    if (!waitForEntryToGo(target.id, keyPresent, modifying)) {
-        rows_.setSelectedIndex(-1);
-        initializeItems();
-        generateAppList();
-    }
-}
-
-// The launched program itself is not watched: its entry's key going away is
-// the sign that it is done. The entry watched is the one launched, whatever
-// is selected meanwhile. The windows stay live, the list too, and the status
-// bar names that entry. Answers whether the key is still there.
-bool TmainForm::waitForEntryToGo(const EntryId& launched, bool keyPresent, bool modifying)
-{
-    struct WaitScope {
-        TmainForm& form;
-        explicit WaitScope(TmainForm& waiting) : form(waiting) { form.waitRunning_ = true; }
-        ~WaitScope()
-        {
-            form.waitRunning_ = false;
-            if (forms::Component* status = form.findComponent("statusBar")) status->setCaption(form.listStatus_);
-        }
-    } scope(*this);
-    component("statusBar").setCaption(waitStatusText(language.messages, modifying, entryNameText(launched)));
-    while (waitingForUninstall && keyPresent) {
-        Sleep(125);
-        keyPresent = testKey(launched);
-        processWaitMessages();
-    }
-    return keyPresent;
-}
-
-// The pending messages, handled as the application handles them, after a
-// look at each for the user's ways out of the wait: Esc, or a mouse button
-// pressed anywhere over this window (also while it is the active window,
-// which its mouse activation does not report).
-void TmainForm::processWaitMessages()
-{
-    auto& application = forms::Application::instance();
-    // The list stays live during the wait: another program's changes show.
-    application.serveWatched();
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            waitingForUninstall = false;
-            PostQuitMessage(static_cast<int>(message.wParam)); // for the loop that ends the program
-            return;
-        }
-        if (message.hwnd && GetAncestor(message.hwnd, GA_ROOT) == handle()) {
-            switch (message.message) {
-            case WM_KEYDOWN:
-                if (message.wParam == VK_ESCAPE) {
-                    waitingForUninstall = false;
-                    continue; // Esc ends the wait and nothing else
-                }
-                break;
-            case WM_LBUTTONDOWN:
-            case WM_RBUTTONDOWN:
-            case WM_MBUTTONDOWN:
-            case WM_XBUTTONDOWN:
-            case WM_NCLBUTTONDOWN:
-            case WM_NCRBUTTONDOWN:
-            case WM_NCMBUTTONDOWN:
-            case WM_NCXBUTTONDOWN: waitingForUninstall = false; break;
-            default: break;
-            }
-        }
-        if (application.translate(message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
-void TmainForm::appRemoveKey(forms::Component*)
-{
-    // A confirmation's yes removes the entry it asked about, and only while
-    // that entry still holds what it held when asked.
-    const ShownEntry target = asked ? *asked : shownEntry(currentKey);
-    if (target.id.empty()) return;
-    if (!stillAsShown(target)) return;
-    std::optional<UndoStep> backup;
-    try {
-        backup = backUpBeforeChange("remove", target.id);
-    } catch (const AppError& error) {
-        forms::showError(error.what()); // nothing removed without a backup
-        return;
-    }
-    // Told here rather than raised: the dialog whose Yes removes the entry
-    // closes all the same, and the entry stays current and listed.
-    try {
-        removeKey(target.id);
-    } catch (const EntryChangeError& error) {
-        forms::showError(entryErrorText(error));
-        return;
-    }
-    recordChange(std::move(backup));
-    rows_.setSelectedIndex(-1);
-    clearCurrentEntry();
+    settings = choice->settings;
+    showOptions();
     generateAppList();
 }
 
 void TmainForm::menuExportListClick(forms::Component*)
 {
-    std::vector<std::string> rows;
-    for (int i = 0; i < rows_.count(); ++i) rows.push_back(rows_.row(i));
+    std::vector<ListedEntry> rows;
+    rows.reserve(shown_.size());
+    for (size_t at : shown_) rows.push_back(snapshot_.entries[at]);
     exportList(handle(), rows, executableFolder());
 }
 
@@ -445,44 +368,22 @@ void TmainForm::componentsClick(forms::Component*)
     startWindowsComponents(handle());
 }
 
-void TmainForm::renameClick(forms::Component*)
-{
-    if (rows_.selectedIndex() < 0) return;
-    requireAddressableEntry();
-    editValueName = "DisplayName";
-    if (editKeyForm) editKeyForm->showModal();
-}
-
-void TmainForm::menuEditUninstallClick(forms::Component* sender)
-{
-    if (rows_.selectedIndex() < 0) return;
-    requireAddressableEntry();
-    const std::string& name = sender ? sender->name() : std::string();
-    if (name == "menuEditUninstall") editValueName = "UninstallString";
-    if (name == "menuEditUninstallQuiet") editValueName = "QuietUninstallString";
-    if (editKeyForm) editKeyForm->showModal();
-}
-
-void TmainForm::removeClick(forms::Component*)
-{
-    if (rows_.selectedIndex() < 0) return;
-    requireAddressableEntry();
-    confirm(confirmRemoveForm, currentKey);
-}
-
 void TmainForm::appListBoxDrawItem(forms::Component&, int index, const RECT& rect, bool selected, HDC dc)
 {
-    const std::string text = rows_.row(index);
+    const ListedEntry* entry = rowEntry(index);
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
+    if (!entry) return;
     if (selected)
         SetTextColor(dc, RGB(255, 255, 255));
-    else if (isHotfixName(text))
+    else if (isBroken(*entry))
+        SetTextColor(dc, brokenColour);
+    else if (entry->hotfix)
         SetTextColor(dc, hotfixColour);
     else
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkMode(dc, OPAQUE);
-    const std::wstring wide = toWide(text);
-    TextOutW(dc, rect.left + 3, rect.top, wide.c_str(), static_cast<int>(wide.size()));
+    const std::wstring& name = entry->shownName;
+    TextOutW(dc, rect.left + 3, rect.top, name.c_str(), static_cast<int>(name.size()));
 }
 
 // A right click first selects the row under the pointer, as a left click

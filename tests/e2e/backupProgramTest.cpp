@@ -27,9 +27,9 @@ namespace {
 // ----------------------------------------------- waits and the program's windows
 
 // Waits for a condition with a generous deadline; true when it came.
-bool waitFor(const std::function<bool()>& condition)
+bool waitFor(const std::function<bool()>& condition, int seconds = 30)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         Sleep(20);
@@ -68,35 +68,6 @@ std::string utf8(const std::wstring& text)
     std::string out(static_cast<size_t>(length), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
     return out;
-}
-
-std::vector<std::wstring> filesIn(const std::wstring& folder)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void removeTree(const std::wstring& folder)
-{
-    for (const auto& name : filesIn(folder)) {
-        const std::wstring path = folder + name;
-        if (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
-            removeTree(path + L"\\");
-        } else {
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileW(path.c_str());
-        }
-    }
-    RemoveDirectoryW(folder.c_str());
 }
 
 void writeFile(const std::wstring& path, const std::string& bytes)
@@ -166,7 +137,7 @@ protected:
         waitFor([&] {
             const auto windows = mainWindows();
             window = windows.empty() ? nullptr : windows[0];
-            return window && IsWindowVisible(window) && !windowText(child(window, L"msctls_statusbar32")).empty();
+            return window && IsWindowVisible(window) && snapshotsShown(window) >= 1;
         });
         list_ = window ? child(window, L"ListBox") : nullptr;
         return window;
@@ -204,10 +175,17 @@ protected:
     // would: Alt+F, then the item's access key.
     static void choose(HWND window, WORD accessKey)
     {
-        SetForegroundWindow(window);
-        ASSERT_TRUE(waitFor([&] { return GetForegroundWindow() == window; })) << "the window did not come forward";
-        press({{VK_MENU, false}, {'F', false}, {'F', true}, {VK_MENU, true}});
-        ASSERT_TRUE(waitFor([] { return findShown(L"#32768", nullptr) != nullptr; })) << "the File menu did not open";
+        // On a loaded machine a keystroke can reach the window before it is
+        // really in front and be lost: the person presses again.
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            SetForegroundWindow(window);
+            ASSERT_TRUE(waitFor([&] { return GetForegroundWindow() == window; })) << "the window did not come forward";
+            press({{VK_MENU, false}, {'F', false}, {'F', true}, {VK_MENU, true}});
+            opened = waitFor([] { return findShown(L"#32768", nullptr) != nullptr; }, 10);
+            if (!opened) press({{VK_ESCAPE, false}, {VK_ESCAPE, true}, {VK_ESCAPE, false}, {VK_ESCAPE, true}});
+        }
+        ASSERT_TRUE(opened) << "the File menu did not open";
         press({{accessKey, false}, {accessKey, true}});
         EXPECT_TRUE(waitFor([] { return findShown(L"#32768", nullptr) == nullptr; })) << "the menu stayed open";
     }

@@ -90,10 +90,12 @@ protected:
     }
 
     // Starts the program, reads every row of its list with the publisher
-    // its details show for it, and closes it again.
+    // its details show for it (and in problems_ what they say is wrong), and
+    // closes it again.
     std::vector<Row> shownRows(const std::wstring& program, bool wow64)
     {
         std::vector<Row> shown;
+        problems_.clear();
         program_ = program;
         const PROCESS_INFORMATION process = start();
         BOOL isWow64 = FALSE;
@@ -109,6 +111,7 @@ protected:
             SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE),
                          reinterpret_cast<LPARAM>(list));
             shown.emplace_back(texts[i], valueBeside(window, L"Publisher :"));
+            problems_.push_back(valueBeside(window, L"Problem :"));
         }
         status_ = windowText(child(window, L"msctls_statusbar32"));
         PostMessageW(window, WM_CLOSE, 0, 0);
@@ -117,6 +120,7 @@ protected:
     }
 
     std::wstring program64_, program32_, status_;
+    std::vector<std::wstring> problems_;
 };
 
 std::string text(const std::vector<Row>& rows)
@@ -156,4 +160,65 @@ TEST_F(BothBuildsTest, BothProgramsShowTheEntriesOfAllThreePlaces)
         std::sort(rows.begin(), rows.end());
         EXPECT_EQ(rows, expected) << what << " shows:" << text(rows) << "\nseeded:" << text(expected);
     }
+}
+
+TEST_F(BothBuildsTest, BothProgramsListTheSameOnTheCommandLine)
+{
+    for (const auto& entry : seeded) seed(entry);
+    addEntryAt(currentUser, L"Caf\u00e9, \u65e5\u672c", L"Caf\u00e9, \"\u65e5\u672c\"\r\nTwo", L"C:\\cafe\\un.exe");
+
+    // The same bytes but for the time a JSON list was made.
+    auto withoutTime = [](std::string json) {
+        const size_t at = json.find("\"createdUtc\": \"");
+        if (at != std::string::npos) json.erase(at, json.find('"', at + 15) + 1 - at);
+        return json;
+    };
+    for (const wchar_t* arguments : {L"/list /format:csv", L"/list /format:json", L"/list", L"/list /place:HKLM32"}) {
+        SCOPED_TRACE(std::string(arguments, arguments + wcslen(arguments)));
+        const CommandLineRun run64 = runCommandLine(arguments, program64_);
+        const CommandLineRun run32 = runCommandLine(arguments, program32_);
+        EXPECT_EQ(run64.exitCode, 0u) << run64.err;
+        EXPECT_EQ(run32.exitCode, 0u) << run32.err;
+        EXPECT_FALSE(run64.out.empty());
+        EXPECT_EQ(withoutTime(run32.out), withoutTime(run64.out));
+    }
+    const std::string csv = runCommandLine(L"/list /format:csv", program32_).out;
+    for (const char* id : {"HKLM64\\Contoso,", "HKLM64\\Litware,", "HKLM32\\Fabrikam,", "HKLM32\\Litware,",
+                           "HKCU\\Northwind,", "\"HKCU\\Caf\xC3\xA9, \xE6\x97\xA5\xE6\x9C\xAC\","})
+        EXPECT_NE(csv.find(std::string("\r\n") + id), std::string::npos) << id << " in\n" << csv;
+}
+
+// Both builds look at the same disk the same way: the 32-bit program is not
+// redirected to SysWOW64, and a %ProgramFiles% expands as a program of the
+// entry's own view sees it.
+TEST_F(BothBuildsTest, BothProgramsMarkTheSameEntries)
+{
+    const std::wstring x86 = L"C:\\Program Files (x86)\\Varnolet Both";
+    CreateDirectoryW(x86.c_str(), nullptr);
+    CloseHandle(CreateFileW((x86 + L"\\un.exe").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    const std::wstring expanded = L"%ProgramFiles%\\Varnolet Both\\un.exe";
+    for (const Place* place : {&machine64, &machine32}) {
+        const std::wstring name = place == &machine64 ? L"Expanded (64-bit view)" : L"Expanded (32-bit view)";
+        addEntryAt(*place, L"Expanded", name, L"");
+        regtree::setValue(place->root, place->entryPath(L"Expanded"), L"UninstallString", REG_EXPAND_SZ,
+                          regtree::utf16(expanded), place->view);
+    }
+    addEntryAt(machine64, L"System", L"System Tool", L"C:\\windows\\system32\\notepad.exe /uninstall");
+    addEntryAt(currentUser, L"Gone", L"Gone Tool", L"\"C:\\Gone\\uninstall.exe\"");
+    addEntryAt(machine32, L"Product", L"Stale Product", L"MsiExec.exe /X{99999999-5E6F-7A8B-9C0D-E1F2A3B4C5D6}");
+
+    shownRows(program64_, false);
+    const std::vector<std::wstring> problems64 = problems_;
+    const std::wstring status64 = status_;
+    shownRows(program32_, true);
+    EXPECT_EQ(problems_, problems64);
+    EXPECT_EQ(status_, status64);
+    EXPECT_EQ(status64, L"5 items (with 3 broken)");
+    // In the order of the rows: the 32-bit view's, the 64-bit view's, Gone, Stale, System.
+    EXPECT_EQ(problems64, (std::vector<std::wstring>{
+                              L"", L"Uninstaller missing: C:\\Program Files\\Varnolet Both\\un.exe",
+                              L"Uninstaller missing: C:\\Gone\\uninstall.exe",
+                              L"Product unknown to Windows Installer: {99999999-5E6F-7A8B-9C0D-E1F2A3B4C5D6}", L""}));
+    DeleteFileW((x86 + L"\\un.exe").c_str());
+    RemoveDirectoryW(x86.c_str());
 }

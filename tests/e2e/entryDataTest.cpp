@@ -84,8 +84,9 @@ protected:
                                    folder_.c_str(), &startup, &process_));
         ASSERT_TRUE(waitUntil([&] {
             window_ = visibleWindow(L"VarnoletForm", L"Varnolet");
-            return window_ && !windowText(child(window_, L"msctls_statusbar32")).empty();
+            return window_ && snapshotsShown(window_) >= 1;
         })) << "the main window never showed its list";
+        ASSERT_TRUE(waitForListRead(window_));
         list_ = child(window_, L"ListBox");
         for (HWND c : children(window_))
             if (className(c) == L"Edit" && IsWindowVisible(c)) filter_ = c; // not the hidden memo
@@ -121,7 +122,12 @@ protected:
 
     bool enabled(const wchar_t* caption) { return IsWindowEnabled(childWithText(window_, caption)) != FALSE; }
 
-    std::wstring status() { return windowText(child(window_, L"msctls_statusbar32")); }
+    // The status once the list shown is read and checked.
+    std::wstring status()
+    {
+        waitForListRead(window_);
+        return windowText(child(window_, L"msctls_statusbar32"));
+    }
 
     std::wstring folder_, program_;
     PROCESS_INFORMATION process_{};
@@ -198,14 +204,15 @@ TEST_F(EntryDataTest, ValuesOfTheWrongTypeNeitherHideEntriesNorRaiseErrors)
     start();
     EXPECT_EQ(rows(list_), (std::vector<std::wstring>{L"b-dword", L"First Program", L"Last Program", L"Long Key Name",
                                                       L"Multi Command", L"Odd Details", L"Quiet Qword"}));
-    EXPECT_EQ(status(), L"7 items - 3 with unreadable values");
+    // The entries whose commands name programs that are not there are broken too.
+    EXPECT_EQ(status(), L"7 items (with 5 broken) - 3 with unreadable values");
     EXPECT_FALSE(errorBoxShown());
 
     // Typing in the filter and moving through the rows raise no error box.
     typeInFilter(L"d");
     ASSERT_TRUE(waitUntil([&] { return rows(list_).size() == 4; }));
     EXPECT_EQ(rows(list_), (std::vector<std::wstring>{L"b-dword", L"Multi Command", L"Odd Details", L"Quiet Qword"}));
-    EXPECT_EQ(status(), L"4 items - 3 with unreadable values");
+    EXPECT_EQ(status(), L"4 items (with 5 broken) - 3 with unreadable values");
     selectRow(L"Odd Details");
     EXPECT_EQ(valueBeside(window_, L"Registry key :"), L"e-details");
     EXPECT_EQ(valueBeside(window_, L"Publisher :"), L"Odd Publisher");
@@ -224,7 +231,7 @@ TEST_F(EntryDataTest, ValuesOfTheWrongTypeNeitherHideEntriesNorRaiseErrors)
     press(confirm, L"&Yes");
     ASSERT_TRUE(waitUntil([&] { return rows(list_).size() == 6; }));
     EXPECT_FALSE(keyExists(entryPath(L"b-dword")));
-    EXPECT_EQ(status(), L"6 items - 2 with unreadable values");
+    EXPECT_EQ(status(), L"6 items (with 4 broken) - 2 with unreadable values");
     EXPECT_FALSE(errorBoxShown());
 }
 
@@ -299,7 +306,7 @@ TEST_F(EntryDataTest, TypingInTheFilterReadsNothingFromTheRegistry)
     ASSERT_TRUE(waitUntil([&] { return rows(list_).size() == 3; }));
     typeInFilter(L"zzz");
     ASSERT_TRUE(waitUntil([&] { return rows(list_).empty(); }));
-    EXPECT_EQ(status(), L"0 items");
+    EXPECT_EQ(status(), L"0 items (with 3 broken)");
     ASSERT_TRUE(testwait::waitForIdle(process_.hProcess, window_));
     EXPECT_EQ(registryCallsOf(window_), atStart) << "registry calls while typing";
 

@@ -116,10 +116,12 @@ protected:
         HWND found = nullptr;
         waitUntil([&] {
             const auto windows = mainWindows();
-            if (windows.empty() || !IsWindowVisible(windows[0]) || statusText(windows[0]).empty()) return false;
+            if (windows.empty() || !IsWindowVisible(windows[0]) || snapshotsShown(windows[0]) < 1) return false;
             found = windows[0];
             return true;
         });
+        // The status the tests come back to is the one with the checks in.
+        if (found && !waitForListRead(found)) found = nullptr;
         window_ = found;
         list_ = found ? child(found, L"ListBox") : nullptr;
         return found;

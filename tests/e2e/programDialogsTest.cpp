@@ -123,9 +123,9 @@ TEST_F(ProgramTest, SettingsSwitchToFrenchAndTheAboutDialog)
     start();
     HWND window = waitForMainWindow();
     ASSERT_NE(window, nullptr);
-    HWND about = FindWindowW(L"VarnoletForm", L"About");
-    ASSERT_NE(about, nullptr);
-    EXPECT_NE(childWithText(about, L"version 1.3.1"), nullptr);
+    // The dialogs are built when first needed.
+    for (const wchar_t* title : {L"Edit key value", L"Settings", L"About"})
+        EXPECT_EQ(FindWindowW(L"VarnoletForm", title), nullptr) << "built at start: " << title;
 
     ASSERT_TRUE(bringToFront(window));
     typeKeys(window, {{'O', true}, {'S', false}}); // Options, Settings
@@ -143,38 +143,33 @@ TEST_F(ProgramTest, SettingsSwitchToFrenchAndTheAboutDialog)
     EXPECT_TRUE(waitUntil([&] { return !IsWindowVisible(settings); }, "the settings dialog to close"));
     EXPECT_TRUE(settle(window)); // done with the OK click
 
-    // Every window at once, and the status text.
+    // Every window built so far at once, and the status text.
     EXPECT_NE(childWithText(window, L"&D\u00E9sinstaller"), nullptr);
     EXPECT_NE(childWithText(window, L"Filtre :"), nullptr);
-    EXPECT_EQ(windowText(child(window, L"msctls_statusbar32")), L"1 \u00E9l\u00E9ments");
-    for (const wchar_t* title : {L"Modifier la valeur de la cl\u00E9", L"Param\u00E8tres", L"D\u00E9sinstallation silencieuse",
-                                 L"Supprimer la cl\u00E9", L"Fichier introuvable", L"\u00C0 propos"})
-        EXPECT_NE(FindWindowW(L"VarnoletForm", title), nullptr);
-    // The version line keeps the text composed at start.
-    EXPECT_NE(childWithText(FindWindowW(L"VarnoletForm", L"\u00C0 propos"), L"version 1.3.1"), nullptr);
+    ASSERT_TRUE(waitForListRead(window));
+    EXPECT_EQ(windowText(child(window, L"msctls_statusbar32")), L"1 \u00E9l\u00E9ments (dont 1 cass\u00E9es)");
+    EXPECT_NE(FindWindowW(L"VarnoletForm", L"Param\u00E8tres"), nullptr);
     saveScreenshot(window, L"e2e-main-window-french.bmp");
 
-    // The about dialog, opened from the "?" menu with the keyboard.
+    // The about dialog, opened from the "?" menu with the keyboard: built
+    // now, in French, with the version line composed as it is built.
     ASSERT_TRUE(bringToFront(window));
     typeKeys(window, {{VK_F10, false}, {VK_RIGHT, false}, {VK_RIGHT, false}, {VK_DOWN, false}, {VK_RETURN, false}});
     HWND shown = waitForDialog(L"\u00C0 propos");
     ASSERT_NE(shown, nullptr) << "the about dialog did not open";
+    EXPECT_NE(childWithText(shown, L"version 1.3.1"), nullptr);
     saveScreenshot(shown, L"e2e-about-dialog.bmp");
     typeKeys(window, {{VK_ESCAPE, false}});
     EXPECT_TRUE(waitUntil([&] { return !IsWindowVisible(shown); }, "the about dialog to close"));
     EXPECT_FALSE(IsWindowVisible(shown));
 }
 
-TEST_F(ProgramTest, ExportWritesTheDisplayedRowsThroughTheSaveDialog)
+namespace {
+
+// The save dialog of the window's export, opened with Ctrl+S from anywhere
+// in the window; null when it did not show.
+HWND openSaveDialog(HWND window)
 {
-    addEntry(L"Contoso", L"Contoso Studio", L"C:\\Contoso\\uninst.exe");
-    addEntry(L"Fabrikam", L"Fabrikam Reader", L"C:\\Fabrikam\\uninst.exe");
-    addEntry(L"KB1", L"Security Update for Windows (KB5001234)", L"wusa.exe"); // hidden
-    start();
-    HWND window = waitForMainWindow();
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(bringToFront(window));
-    // Ctrl+S, from anywhere in the window.
     INPUT keys[4] = {};
     for (auto& key : keys) key.type = INPUT_KEYBOARD;
     keys[0].ki.wVk = VK_CONTROL;
@@ -193,6 +188,30 @@ TEST_F(ProgramTest, ExportWritesTheDisplayedRowsThroughTheSaveDialog)
             return dialog != nullptr;
         },
         "the save dialog to show"));
+    return dialog;
+}
+
+// Types the path into the dialog's file name box and answers OK.
+void answerSaveDialog(HWND dialog, const std::wstring& path)
+{
+    SetDlgItemTextW(dialog, 1148, path.c_str());
+    SetDlgItemTextW(dialog, 1152, path.c_str());
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
+} // namespace
+
+TEST_F(ProgramTest, ExportWritesTheDisplayedRowsThroughTheSaveDialog)
+{
+    addEntry(L"Contoso", L"Contoso Studio", L"C:\\Contoso\\uninst.exe");
+    addEntry(L"Fabrikam", L"Fabrikam Reader", L"C:\\Fabrikam\\uninst.exe");
+    addEntry(L"KB1", L"Security Update for Windows (KB5001234)", L"wusa.exe"); // hidden
+    start();
+    HWND window = waitForMainWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitForListRead(window)); // checked too: its uninstaller is not there
+    ASSERT_TRUE(bringToFront(window));
+    HWND dialog = openSaveDialog(window);
     ASSERT_NE(dialog, nullptr) << "no save dialog";
     saveScreenshot(dialog, L"e2e-save-dialog.bmp");
     // The proposed name: vl_yyyymmdd_hhmm.txt in the program's folder.
@@ -202,11 +221,56 @@ TEST_F(ProgramTest, ExportWritesTheDisplayedRowsThroughTheSaveDialog)
     EXPECT_EQ(std::wstring(proposed).substr(0, 3), L"vl_") << std::string(proposed, proposed + wcslen(proposed));
     const std::wstring target = folder_ + L"exported";
     DeleteFileW((target + L".txt").c_str());
-    SetDlgItemTextW(dialog, 1148, target.c_str());
-    SetDlgItemTextW(dialog, 1152, target.c_str());
-    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    answerSaveDialog(dialog, target);
     // The export replaces the target with a complete file in one step.
     std::string text;
     EXPECT_TRUE(waitForClosedFile(target + L".txt", text));
     EXPECT_EQ(text, "Contoso Studio\r\nFabrikam Reader\r\n");
+}
+
+TEST_F(ProgramTest, ExportAsJsonWritesEveryFieldOfTheDisplayedRows)
+{
+    addEntry(L"Contoso", L"Contoso Studio", L"C:\\Contoso\\uninst.exe", L"C:\\Contoso\\uninst.exe /S");
+    setString(entryPath(L"Contoso"), L"Publisher", L"Contoso, \"Ltd.\"");
+    setDword(entryPath(L"Contoso"), L"EstimatedSize", 20480);
+    setDword(entryPath(L"Contoso"), L"NoModify", 1);
+    addEntry(L"KB1", L"Security Update for Windows (KB5001234)", L"wusa.exe"); // hidden
+    start();
+    HWND window = waitForMainWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitForListRead(window)); // checked too: its uninstaller is not there
+    ASSERT_TRUE(bringToFront(window));
+    HWND dialog = openSaveDialog(window);
+    ASSERT_NE(dialog, nullptr) << "no save dialog";
+    // The JSON file type, picked as a person picks it.
+    HWND types = GetDlgItem(dialog, 1136);
+    ASSERT_NE(types, nullptr);
+    SendMessageW(types, CB_SETCURSEL, 2, 0);
+    for (const WORD notification : {CBN_SELCHANGE, CBN_SELENDOK})
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(1136, notification), reinterpret_cast<LPARAM>(types));
+    const std::wstring target = folder_ + L"exported";
+    DeleteFileW((target + L".json").c_str());
+    answerSaveDialog(dialog, target);
+    std::string json;
+    EXPECT_TRUE(waitForClosedFile(target + L".json", json));
+    EXPECT_EQ(json.substr(0, 24), "{\r\n  \"tool\": \"Varnolet\",");
+    const std::string entry = "    {\r\n"
+                              "      \"id\": \"HKLM64\\\\Contoso\",\r\n"
+                              "      \"name\": \"Contoso Studio\",\r\n"
+                              "      \"version\": \"\",\r\n"
+                              "      \"publisher\": \"Contoso, \\\"Ltd.\\\"\",\r\n"
+                              "      \"sizeKB\": 20480,\r\n"
+                              "      \"installDate\": \"\",\r\n"
+                              "      \"installLocation\": \"\",\r\n"
+                              "      \"uninstallString\": \"C:\\\\Contoso\\\\uninst.exe\",\r\n"
+                              "      \"quietUninstallString\": \"C:\\\\Contoso\\\\uninst.exe /S\",\r\n"
+                              "      \"modifyPath\": \"\",\r\n"
+                              "      \"windowsInstaller\": false,\r\n"
+                              "      \"systemComponent\": false,\r\n"
+                              "      \"noModify\": true,\r\n"
+                              "      \"noRemove\": false,\r\n"
+                              "      \"hotfix\": false,\r\n"
+                              "      \"broken\": true\r\n"
+                              "    }\r\n";
+    EXPECT_NE(json.find("\"entries\": [\r\n" + entry + "  ]\r\n}\r\n"), std::string::npos) << json;
 }

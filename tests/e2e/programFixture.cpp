@@ -1,5 +1,6 @@
 #include "programFixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -71,6 +72,43 @@ HWND childWithText(HWND window, const std::wstring& text)
     return nullptr;
 }
 
+std::vector<std::wstring> filesIn(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void removeTree(const std::wstring& folder)
+{
+    for (const auto& name : filesIn(folder)) {
+        const std::wstring path = folder + name;
+        if (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
+            removeTree(path + L"\\");
+        } else {
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(path.c_str());
+        }
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+int snapshotsShown(HWND window)
+{
+    static const UINT message = RegisterWindowMessageW(L"VarnoletSnapshotsShown");
+    DWORD_PTR count = 0;
+    if (!SendMessageTimeoutW(window, message, 0, 0, SMTO_NORMAL, 5000, &count)) return -1;
+    return static_cast<int>(count);
+}
+
 HWND waitForDialog(const wchar_t* title)
 {
     HWND dialog = nullptr;
@@ -81,6 +119,17 @@ HWND waitForDialog(const wchar_t* title)
         },
         "the window \"" + narrow(title) + "\" to show"));
     return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+}
+
+bool waitForListRead(HWND mainWindow)
+{
+    static const UINT readingNow = RegisterWindowMessageW(L"VarnoletReading");
+    return waitUntil(
+        [&] {
+            DWORD_PTR reading = 1;
+            return SendMessageTimeoutW(mainWindow, readingNow, 0, 0, SMTO_NORMAL, 5000, &reading) && reading == 0;
+        },
+        "the list to be read and checked");
 }
 
 void ProgramTest::SetUp()
@@ -122,6 +171,58 @@ PROCESS_INFORMATION ProgramTest::start()
     return process;
 }
 
+ProgramTest::CommandLineProcess ProgramTest::startCommandLine(const std::wstring& arguments,
+                                                             const std::wstring& program)
+{
+    static unsigned serial = 0;
+    CommandLineProcess started;
+    const std::wstring run = std::to_wstring(++serial);
+    started.outPath = folder_ + L"command-line-" + run + L".out";
+    started.errPath = folder_ + L"command-line-" + run + L".err";
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    auto create = [&](const std::wstring& path) {
+        return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = create(started.outPath);
+    startup.hStdError = create(started.errPath);
+    const std::wstring& exe = program.empty() ? program_ : program;
+    std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
+    EXPECT_TRUE(CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder_.c_str(),
+                               &startup, &started.process))
+        << "error " << GetLastError();
+    CloseHandle(startup.hStdOutput);
+    CloseHandle(startup.hStdError);
+    return started;
+}
+
+ProgramTest::CommandLineRun ProgramTest::finishCommandLine(const CommandLineProcess& started)
+{
+    CommandLineRun run;
+    if (!started.process.hProcess) return run;
+    if (waitForExit(started.process.hProcess, "the command line to end")) {
+        GetExitCodeProcess(started.process.hProcess, &run.exitCode);
+    } else {
+        ADD_FAILURE() << "the command line did not end by the deadline; ended by force";
+        TerminateProcess(started.process.hProcess, 1);
+        WaitForSingleObject(started.process.hProcess, static_cast<DWORD>(deadline.count()));
+    }
+    CloseHandle(started.process.hProcess);
+    CloseHandle(started.process.hThread);
+    auto read = [](const std::wstring& path) {
+        std::string bytes;
+        EXPECT_TRUE(waitForClosedFile(path, bytes));
+        DeleteFileW(path.c_str());
+        return bytes;
+    };
+    run.out = read(started.outPath);
+    run.err = read(started.errPath);
+    return run;
+}
+
 HWND ProgramTest::waitForMainWindow()
 {
     HWND shown = nullptr;
@@ -129,11 +230,12 @@ HWND ProgramTest::waitForMainWindow()
         [&] {
             auto windows = mainWindows();
             if (windows.empty() || !IsWindowVisible(windows[0])) return false;
-            if (windowText(child(windows[0], L"msctls_statusbar32")).empty()) return false;
+            if (snapshotsShown(windows[0]) < 1) return false;
             shown = windows[0];
             return true;
         },
         "the main window to show with its list built"));
+    if (shown && !waitForListRead(shown)) return nullptr;
     return shown;
 }
 

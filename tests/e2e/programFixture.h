@@ -34,9 +34,21 @@ std::vector<std::wstring> rows(HWND list);
 // Selects the row with this text as a click would (the list's selection
 // change told to the window); false when no row has it.
 bool selectRow(HWND window, HWND list, const std::wstring& text);
+// The names in a folder (given with its trailing backslash), sorted.
+std::vector<std::wstring> filesIn(const std::wstring& folder);
+// Removes the folder (given with its trailing backslash) and all inside it,
+// read-only files too.
+void removeTree(const std::wstring& folder);
+// How many lists read from the registry the main window has shown so far
+// (0 while the first is read); -1 when it does not answer.
+int snapshotsShown(HWND window);
 // A shown form of the program with this title, once it shows; null when none
 // showed before the deadline (the failure says which).
 HWND waitForDialog(const wchar_t* title);
+// Waits until the main window shows the last reading of the list with what
+// its checks found (it answers "VarnoletReading" with 0); false when it did
+// not by the deadline.
+bool waitForListRead(HWND mainWindow);
 
 // The program in a folder of its own, so that its settings file is its own.
 class ProgramTest : public testreg::RegistryTest {
@@ -61,6 +73,26 @@ protected:
     static DWORD exitCodeOf(const PROCESS_INFORMATION& process);
     // The exit code now, STILL_ACTIVE while it runs.
     static DWORD exitCodeNow(const PROCESS_INFORMATION& process);
+
+    // The program started with arguments, its standard output and error
+    // going to files in its folder; its handles are the caller's.
+    struct CommandLineProcess {
+        PROCESS_INFORMATION process{};
+        std::wstring outPath, errPath;
+    };
+    CommandLineProcess startCommandLine(const std::wstring& arguments, const std::wstring& program = {});
+    // What a run of the command line gave once it has ended: its exit code
+    // (STILL_ACTIVE, and a failure, when it did not end by the deadline)
+    // and the bytes it wrote to its standard output and error.
+    struct CommandLineRun {
+        DWORD exitCode = STILL_ACTIVE;
+        std::string out, err;
+    };
+    CommandLineRun finishCommandLine(const CommandLineProcess& started);
+    CommandLineRun runCommandLine(const std::wstring& arguments, const std::wstring& program = {})
+    {
+        return finishCommandLine(startCommandLine(arguments, program));
+    }
 
     // The window as the screen shows it once the program has drawn it whole,
     // kept as a bitmap in the screenshot folder.

@@ -37,7 +37,8 @@ TEST_F(ProgramTest, ShowsTheListAndDetailsRunsOnceAndSavesItsSettings)
     HWND list = child(window, L"ListBox");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(rows(list), (std::vector<std::wstring>{L"Contoso Studio", L"Northwind Suite", L"Tailspin Quiet"}));
-    EXPECT_EQ(windowText(child(window, L"msctls_statusbar32")), L"3 items");
+    // Contoso's and Tailspin's uninstallers are not on this disk.
+    EXPECT_EQ(windowText(child(window, L"msctls_statusbar32")), L"3 items (with 2 broken)");
 
     SendMessageW(list, LB_SETCURSEL, 0, 0);
     SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
@@ -78,8 +79,10 @@ TEST_F(ProgramTest, StartsWithAThousandEntries)
     const auto elapsed =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(windowText(child(window, L"msctls_statusbar32")), L"1000 items");
-    std::printf("start-up to a shown, filled window with 1,000 entries: %.0f ms\n", elapsed);
+    // No "uninstall.exe" where the system searches: every one is broken,
+    // which the window says once the checks have followed the list.
+    EXPECT_EQ(windowText(child(window, L"msctls_statusbar32")), L"1000 items (with 1000 broken)");
+    std::printf("start-up to a shown, filled and checked window with 1,000 entries: %.0f ms\n", elapsed);
     RecordProperty("startupMilliseconds", static_cast<int>(elapsed));
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(exitCodeOf(process), 0u);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "base/profileText.h"
+#include "registry/entryRules.h"
 #include "ui/detailsRules.h"
+#include "base/textRules.h"
 
 TEST(ParseDisplayIcon, SplitsPathAndIndex)
 {

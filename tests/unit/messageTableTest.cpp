@@ -20,7 +20,7 @@ TEST(ReplaceFirst, AbsentPatternLeavesTheSourceWhole)
 
 // The status texts and the version line come first, then the texts of
 // backups and restores.
-constexpr size_t builtInMessages = 40;
+constexpr size_t builtInMessages = 56;
 
 TEST(MessageTable, StartsAndResetsToTheDefaults)
 {
@@ -64,6 +64,40 @@ TEST(MessageTable, NamesCompareWithoutCase)
     ASSERT_EQ(table.entries().size(), builtInMessages + 1);
     EXPECT_EQ(table.entries()[builtInMessages].first, "other");
 }
+TEST(MessageTable, TheCountsNameTheBrokenEntriesOnlyWhenThereAreSome)
+{
+    MessageTable table;
+    const struct {
+        bool hotfixesHidden;
+        int hotfixes, unreadable, broken;
+        const char* text;
+    } cases[] = {
+        {false, 3, 0, 0, "12 items (with 3 hotfixes)"},
+        {true, 3, 0, 0, "12 items"},
+        {false, 3, 0, 2, "12 items (with 3 hotfixes, 2 broken)"},
+        {false, 0, 0, 1, "12 items (with 0 hotfixes, 1 broken)"},
+        {true, 3, 0, 2, "12 items (with 2 broken)"},
+        {false, 3, 1, 2, "12 items (with 3 hotfixes, 2 broken) - 1 with unreadable values"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(appListStatusText(table, 12, c.hotfixesHidden, c.hotfixes, c.unreadable, c.broken), c.text);
+    // A translation orders its counts its own way.
+    table.set("statusHotfixesBroken", "(%BROKEN% cass\xC3\xA9" "es, %COUNT% correctifs)");
+    EXPECT_EQ(appListStatusText(table, 5, false, 1, 0, 4), "5 items (4 cass\xC3\xA9" "es, 1 correctifs)");
+}
+
+TEST(MessageTable, ProblemsInWords)
+{
+    const MessageTable table;
+    using Kind = EntryProblem::Kind;
+    EXPECT_EQ(entryProblemText(table, {Kind::programMissing, "C:\\App\\un.exe"}),
+              "Uninstaller missing: C:\\App\\un.exe");
+    EXPECT_EQ(entryProblemText(table, {Kind::productUnknown, "{1A2B}"}),
+              "Product unknown to Windows Installer: {1A2B}");
+    EXPECT_EQ(entryProblemText(table, {Kind::folderMissing, "C:\\App"}), "Install folder missing: C:\\App");
+    EXPECT_EQ(entryProblemText(table, {}), "");
+}
+
 TEST(MessageTable, WaitAndLaunchTextsTakeTheirPlaceholders)
 {
     MessageTable table;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/profileText.h"
 
@@ -11,6 +13,14 @@ namespace {
 constexpr std::int32_t fallback = 777;
 constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t int32Min = std::numeric_limits<std::int32_t>::min();
+
+// Lines as the system lists a section: each ended by a NUL.
+std::string lines(std::initializer_list<const char*> list)
+{
+    std::string text;
+    for (const char* line : list) text.append(line).push_back('\0');
+    return text;
+}
 
 } // namespace
 
@@ -99,4 +109,44 @@ TEST(ExeBaseName, CutsBeforeTheFirstExactExe)
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(exeBaseName(c.fileName), c.base) << c.fileName;
+}
+
+TEST(ProfileSectionEntries, GiveWhatEachKeyReadsByItself)
+{
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* what;
+        std::string lines;
+        Entries entries;
+    };
+    const Case cases[] = {
+        {"file order, not sorted", lines({"b=2", "a=1"}), {{"b", "2"}, {"a", "1"}}},
+        {"the first line of a key gives its value, in any case",
+         lines({"Key=first", "other=x", "KEY=second", "key=\"third\""}),
+         {{"Key", "first"}, {"other", "x"}, {"KEY", "first"}, {"key", "first"}}},
+        {"a matching pair of quotes goes", lines({"d=\"two words\"", "s='single'", "e=\"\""}),
+         {{"d", "two words"}, {"s", "single"}, {"e", ""}}},
+        {"unmatched or lone quotes stay",
+         lines({"a=\"open", "b=close\"", "c=\"mixed'", "d=\"", "e=in \"the\" middle"}),
+         {{"a", "\"open"}, {"b", "close\""}, {"c", "\"mixed'"}, {"d", "\""}, {"e", "in \"the\" middle"}}},
+        {"only the first = splits", lines({"f=a=b"}), {{"f", "a=b"}}},
+        {"no = or no key is no key", lines({"bare", "=value", "g="}), {{"g", ""}}},
+        {"the last line needs no NUL", "h=end", {{"h", "end"}}},
+        {"nothing", "", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(profileSectionEntries(c.lines, 2047), c.entries) << c.what;
+}
+
+TEST(ProfileSectionEntries, CutLongValuesInUtf16Units)
+{
+    const std::string longValue = std::string(2000, 'a') + std::string(1000, 'b');
+    EXPECT_EQ(profileSectionEntries("k=" + longValue, 2047).at(0).second, longValue.substr(0, 2047));
+    EXPECT_EQ(profileSectionEntries("k=\"" + longValue + "\"", 2047).at(0).second, longValue.substr(0, 2047));
+    // e-acute is one unit in two bytes; U+1F600 two units in four bytes,
+    // which do not fit in the last unit left.
+    const std::string accented = "\xC3\xA9\xC3\xA9\xC3\xA9";
+    EXPECT_EQ(profileSectionEntries("k=" + accented, 2).at(0).second, "\xC3\xA9\xC3\xA9");
+    const std::string wide = "a\xF0\x9F\x98\x80" "b";
+    EXPECT_EQ(profileSectionEntries("k=" + wide, 2).at(0).second, "a");
+    EXPECT_EQ(profileSectionEntries("k=" + wide, 3).at(0).second, "a\xF0\x9F\x98\x80");
 }

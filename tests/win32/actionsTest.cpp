@@ -18,11 +18,9 @@
 #include "base/systemError.h"
 #include "testFiles.h"
 #include "testMainWindow.h"
-#include "testPauses.h"
 #include "testWait.h"
 
 using namespace testmain;
-using testpause::PauseCounter;
 using testfiles::readBytes;
 using testfiles::TempFolder;
 
@@ -113,18 +111,23 @@ private:
 // hanging it.
 class DuringTheWait {
 public:
-    DuringTheWait(TmainForm& form, std::function<void()> action)
+    // The action runs once the wait has run 300 ms and ready() holds (the
+    // launched program seen running, say: under an emulator it starts late).
+    DuringTheWait(TmainForm& form, std::function<void()> action, std::function<bool()> ready = nullptr)
     {
         form_ = &form;
         action_ = std::move(action);
+        ready_ = std::move(ready);
         rescued_ = false;
-        timers_[0] = SetTimer(nullptr, 0, 300, runAction);
-        timers_[1] = SetTimer(nullptr, 0, 10000, rescue);
+        actionTimer_ = SetTimer(nullptr, 0, 300, runAction);
+        rescueTimer_ = SetTimer(nullptr, 0, 10000, rescue);
     }
     ~DuringTheWait()
     {
-        for (UINT_PTR timer : timers_) KillTimer(nullptr, timer);
+        KillTimer(nullptr, actionTimer_);
+        KillTimer(nullptr, rescueTimer_);
         action_ = nullptr;
+        ready_ = nullptr;
     }
     static bool rescued() { return rescued_; }
 
@@ -132,17 +135,22 @@ private:
     static void CALLBACK runAction(HWND, UINT, UINT_PTR id, DWORD)
     {
         KillTimer(nullptr, id);
+        if (ready_ && !ready_()) {
+            actionTimer_ = SetTimer(nullptr, 0, 50, runAction);
+            return;
+        }
         if (auto action = std::exchange(action_, nullptr)) action();
     }
     static void CALLBACK rescue(HWND, UINT, UINT_PTR, DWORD)
     {
         rescued_ = true;
-        form_->waitingForUninstall = false;
+        form_->stopWaiting();
     }
 
-    UINT_PTR timers_[2] = {};
+    static inline UINT_PTR actionTimer_ = 0, rescueTimer_ = 0;
     static inline TmainForm* form_ = nullptr;
     static inline std::function<void()> action_;
+    static inline std::function<bool()> ready_;
     static inline bool rescued_ = false;
 };
 
@@ -162,10 +170,10 @@ protected:
     }
     void createDialogs() override
     {
-        editKey_ = std::make_unique<TeditKeyForm>(*form_);
-        confirmQuiet_ = std::make_unique<TconfirmQuietForm>(*form_);
-        confirmRemove_ = std::make_unique<TconfirmRemoveForm>(*form_);
-        fileNotFound_ = std::make_unique<TfileNotFoundForm>(*form_);
+        editKey_ = std::make_unique<TeditKeyForm>(form_->language);
+        confirmQuiet_ = std::make_unique<TconfirmQuietForm>(form_->language);
+        confirmRemove_ = std::make_unique<TconfirmRemoveForm>(form_->language);
+        fileNotFound_ = std::make_unique<TfileNotFoundForm>(form_->language);
         form_->editKeyForm = editKey_.get();
         form_->confirmQuietForm = confirmQuiet_.get();
         form_->confirmRemoveForm = confirmRemove_.get();
@@ -183,8 +191,35 @@ protected:
         confirmQuiet_.reset();
         editKey_.reset();
     }
-    void click(const char* name) { SendMessageW(at(name).handle(), BM_CLICK, 0, 0); }
-    void runMenu(const char* name) { SendMessageW(form_->handle(), WM_COMMAND, at(name).commandId(), 0); }
+    // A command as the user gives it; it returns once a wait that it
+    // started has ended, as the user sees it (see finishWait).
+    void click(const char* name)
+    {
+        SendMessageW(at(name).handle(), BM_CLICK, 0, 0);
+        finishWait();
+    }
+    void runMenu(const char* name)
+    {
+        SendMessageW(form_->handle(), WM_COMMAND, at(name).commandId(), 0);
+        finishWait();
+    }
+    // Runs the program's loop until the wait ends, at most 30 s. From inside
+    // that loop (a test's action during the wait) it only handles the
+    // pending messages.
+    void finishWait()
+    {
+        static int depth = 0;
+        pump();
+        if (depth > 0) return;
+        ++depth;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (form_->waitRunning() && std::chrono::steady_clock::now() < deadline) {
+            forms::Application::instance().waitForWork();
+            pump();
+        }
+        pump(); // the list read again once the wait ended
+        --depth;
+    }
     static void press(forms::Form& dialog, const char* button)
     {
         SendMessageW(dialog.findComponent(button)->handle(), BM_CLICK, 0, 0);
@@ -324,7 +359,7 @@ TEST_F(ActionsTest, UninstallRoutesBySenderAndCommand)
             runMenu(c.sender);
         }
         EXPECT_EQ(shown_, c.dialogs) << c.row << " / " << c.sender;
-        EXPECT_FALSE(form_->waitingForUninstall) << c.row << " / " << c.sender;
+        EXPECT_FALSE(form_->waitRunning()) << c.row << " / " << c.sender;
     }
     // Nothing at all without a selected row.
     form_->rows().setSelectedIndex(-1);
@@ -397,7 +432,7 @@ TEST_F(ActionsTest, OnlyAMissingProgramOffersRemoval)
     addEntry(L"Folder", L"A folder", L"C:\\windows");
     const std::string strayQuote = "\"C:\\windows\\system32\\cmd.exe /c exit 0";
     addEntry(L"StrayQuote", L"Stray quote", wide(strayQuote));
-    form_->generateAppList();
+    refresh();
     const std::string notAProgram = "C:\\windows\\win.ini";
     const auto errorBox = [](const std::string& program, DWORD error) {
         return forms::errorBoxText(launchFailedText(MessageTable(), program, systemErrorText(error, program)));
@@ -471,7 +506,7 @@ TEST_F(ActionsTest, DuringAWaitNothingStartsAgainAndAClickEndsIt)
         // A click into the main window while it is the active window.
         PostMessageW(at("statusBar").handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
         PostMessageW(at("statusBar").handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-    });
+    }, [&] { return witnesses.running().size() == 1; });
     click("buttonUninstall");
     EXPECT_FALSE(DuringTheWait::rescued());
     EXPECT_TRUE(seen.running);
@@ -507,7 +542,7 @@ TEST_F(ActionsTest, AQuietUninstallWaitsWithItsConfirmationClosedAndEscEndsIt)
         // Esc ends the wait, also in the filter box, whose text it leaves alone.
         PostMessageW(at("editFilter").handle(), WM_KEYDOWN, VK_ESCAPE, 1);
         PostMessageW(at("editFilter").handle(), WM_KEYUP, VK_ESCAPE, 0xC0000001);
-    });
+    }, [&] { return witnesses.running().size() == 1; });
     click("buttonUninstall");
     EXPECT_FALSE(DuringTheWait::rescued());
     EXPECT_EQ(shown_, (std::vector<std::string>{"confirmQuietForm"}));
@@ -515,9 +550,10 @@ TEST_F(ActionsTest, AQuietUninstallWaitsWithItsConfirmationClosedAndEscEndsIt)
     EXPECT_TRUE(seen.mainEnabled);
     EXPECT_EQ(seen.status, "Waiting for Quiet only to be uninstalled... (Esc to stop waiting)");
     EXPECT_EQ(seen.witnesses, 1u);
-    EXPECT_FALSE(form_->waitingForUninstall);
+    EXPECT_FALSE(form_->waitRunning());
     EXPECT_EQ(at("editFilter").caption(), "Q");
-    EXPECT_EQ(at("statusBar").caption(), "1 items"); // the list's text again, after the refresh by the key release
+    // The list's text again, after the refresh by the key release.
+    EXPECT_EQ(at("statusBar").caption(), "1 items (with 2 broken)");
 }
 
 TEST_F(ActionsTest, ComingBackToTheMainWindowEndsTheWaitWithoutARebuild)
@@ -525,77 +561,78 @@ TEST_F(ActionsTest, ComingBackToTheMainWindowEndsTheWaitWithoutARebuild)
     select("Stays installed");
     comeBackToTheMainWindow();
     click("buttonUninstall");
-    EXPECT_FALSE(form_->waitingForUninstall);
+    EXPECT_FALSE(form_->waitRunning());
     EXPECT_EQ(form_->rows().selectedIndex(), rowOf("Stays installed")); // no rebuild, selection kept
     EXPECT_EQ(at("labelRegKeyValue").caption(), "Stays");
 
-    // The key vanishes in the same pass in which the flag clears: the latest
-    // test decides, and the list is rebuilt. It goes at the first pause of
-    // the wait, so the pass's test of the key comes after it.
-    int pauses = 0;
+    // The key vanishes just before the user comes back, before any change
+    // notification is served: the latest test of the key decides, and the
+    // list is rebuilt.
     {
-        PauseCounter counter([](int pause) {
-            if (pause == 1) testreg::deleteTree(entryPath(L"Stays"));
+        DuringTheWait during(*form_, [&] {
+            testreg::deleteTree(entryPath(L"Stays"));
+            form_->stopWaiting();
         });
-        ASSERT_TRUE(counter.counting()) << "this executable's import of Sleep was not found";
-        comeBackToTheMainWindow();
         click("buttonUninstall");
-        pauses = counter.count();
+        EXPECT_FALSE(DuringTheWait::rescued());
     }
-    EXPECT_EQ(rowOf("Stays installed"), -1) << "the wait paused " << pauses << " times";
+    EXPECT_EQ(rowOf("Stays installed"), -1);
     EXPECT_EQ(form_->rows().selectedIndex(), -1);
 }
 
+TEST_F(ActionsTest, MouseActivationAndCloseRequestsEndTheWait)
+{
+    select("Stays installed");
+    SendMessageW(at("buttonUninstall").handle(), BM_CLICK, 0, 0);
+    ASSERT_TRUE(form_->waitRunning());
+    SendMessageW(form_->handle(), WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(form_->handle()),
+                 MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    EXPECT_FALSE(form_->waitRunning());
+    SendMessageW(at("buttonUninstall").handle(), BM_CLICK, 0, 0);
+    ASSERT_TRUE(form_->waitRunning());
+    ASSERT_TRUE(form_->onCloseQuery);
+    EXPECT_TRUE(form_->onCloseQuery()); // never refused
+    EXPECT_FALSE(form_->waitRunning());
+    EXPECT_NE(rowOf("Stays installed"), -1);
+}
+
 // The wait watches the entry it launched, whatever is selected meanwhile,
-// and the status names that entry; the list stays live all along.
+// and the status names that entry; the list stays live all along. The wait
+// is a state of the window, not a loop: the command returns at once.
 TEST_F(ActionsTest, TheWaitWatchesTheLaunchedEntryAndTheListStaysLive)
 {
     select("Both commands");
     const int other = rowOf("Expanded command");
+    SendMessageW(at("buttonUninstall").handle(), BM_CLICK, 0, 0);
+    ASSERT_TRUE(form_->waitRunning());
     // During the wait the user selects another row, another program adds an
     // entry, then the launched entry goes.
     PostMessageW(at("appListBox").handle(), LB_SETCURSEL, static_cast<WPARAM>(other), 0);
     PostMessageW(form_->handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(at("appListBox").handle()), LBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(at("appListBox").handle()));
-    HWND window = form_->handle();
-    auto comeBack = [window] {
-        PostMessageW(window, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    pump();
+    EXPECT_EQ(form_->currentKey, EntryId{L"Expand"});
+    addEntry(L"Arrived", L"Arrived meanwhile", L"arrived.exe");
+    const auto added = std::chrono::steady_clock::now();
+    const auto until = [&](const std::function<bool()>& condition) {
+        while (!condition() && std::chrono::steady_clock::now() - added < testwait::deadline) {
+            forms::Application::instance().waitForWork();
+            pump();
+        }
+        return condition();
     };
-    // Should the wait never end by itself, the user comes back at the deadline.
-    HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread watchdog([&] {
-        if (WaitForSingleObject(ended, static_cast<DWORD>(testwait::deadline.count())) == WAIT_TIMEOUT) comeBack();
-    });
-    struct {
-        std::string status;
-        bool newRowShown = false;
-        int pauses = 0;
-    } seen;
-    int pauses = 0;
-    {
-        PauseCounter counter([&](int pause) {
-            if (pause == 2) addEntry(L"Arrived", L"Arrived meanwhile", L"arrived.exe");
-            // The new entry shows while the wait goes on; then the launched one goes.
-            if (pause > 2 && !seen.newRowShown && rowOf("Arrived meanwhile") != -1) {
-                seen.newRowShown = true;
-                seen.status = at("statusBar").caption();
-                seen.pauses = pause;
-                testreg::deleteTree(entryPath(L"Both"));
-            }
-        });
-        EXPECT_TRUE(counter.counting()) << "this executable's import of Sleep was not found";
-        click("buttonUninstall");
-        pauses = counter.count();
-    }
-    SetEvent(ended);
-    watchdog.join();
-    CloseHandle(ended);
-    EXPECT_TRUE(seen.newRowShown) << "the wait paused " << pauses << " times";
-    EXPECT_LE(seen.pauses, 20) << "a change shows within about a second during the wait";
-    EXPECT_EQ(seen.status, "Waiting for Both commands to be uninstalled... (Esc to stop waiting)");
-    // The launched entry's going ended the wait by itself, a pause or two later.
-    EXPECT_LE(pauses - seen.pauses, 3);
-    EXPECT_TRUE(form_->waitingForUninstall); // nobody came back to the window
+    ASSERT_TRUE(until([&] { return rowOf("Arrived meanwhile") != -1; }));
+    const double shownAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - added).count();
+    EXPECT_LT(shownAfter, 2.0) << "a change shows within about a second during the wait";
+    EXPECT_TRUE(form_->waitRunning());
+    EXPECT_EQ(at("statusBar").caption(), "Waiting for Both commands to be uninstalled... (Esc to stop waiting)");
+    EXPECT_EQ(form_->currentKey, EntryId{L"Expand"}); // the selection stayed on its entry
+
+    // The launched entry's going ends the wait by itself.
+    testreg::deleteTree(entryPath(L"Both"));
+    const auto deleted = std::chrono::steady_clock::now();
+    ASSERT_TRUE(until([&] { return !form_->waitRunning(); }));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - deleted).count(), 2.0);
     EXPECT_EQ(rowOf("Both commands"), -1);
     EXPECT_NE(rowOf("Arrived meanwhile"), -1);
     EXPECT_EQ(form_->rows().selectedIndex(), -1);
@@ -617,7 +654,7 @@ TEST_F(ActionsTest, NoModifyAndNoRemoveAreHonoured)
     setDword(entryPath(L"ModifyZero"), L"NoModify", 0);
     addEntry(L"NoRemove", L"Marked NoRemove", witness);
     setDword(entryPath(L"NoRemove"), L"NoRemove", 1);
-    form_->generateAppList();
+    refresh();
 
     select("Marked NoModify");
     EXPECT_FALSE(at("buttonModify").enabled());
@@ -657,7 +694,7 @@ TEST_F(ActionsTest, AConfirmedLaunchOrRemovalChecksTheEntryFirst)
 {
     Witnesses witnesses;
     setString(entryPath(L"QuietOnly"), L"QuietUninstallString", Witnesses::program() + L" /busy 0");
-    form_->generateAppList();
+    refresh();
     select("Quiet only");
     answer_ = [](forms::Form& dialog) {
         setString(entryPath(L"QuietOnly"), L"QuietUninstallString", L"C:\\windows\\system32\\cmd.exe /c exit 0");
@@ -708,9 +745,8 @@ TEST_F(ActionsTest, RenameWritesTheDisplayNameWhereItIsRead)
     // Editing and removal both take that same entry.
     answer_ = [](forms::Form& dialog) { press(dialog, "cancelEditKey"); };
     click("buttonRename");
-    EXPECT_TRUE(editKey_->editKeyName.empty()); // Cancel empties it
+    EXPECT_EQ(editKey_->findComponent("editKey")->caption(), ""); // Cancel empties it
     answer_ = [&](forms::Form& dialog) {
-        EXPECT_EQ(static_cast<TeditKeyForm&>(dialog).editKeyName, form_->currentKey);
         EXPECT_EQ(dialog.findComponent("editKey")->caption(), "Alpha Northwind");
         dialog.close();
     };
@@ -789,7 +825,7 @@ TEST_F(ActionsTest, EditDialogKeys)
     };
     click("buttonRename");
     EXPECT_FALSE(editKey_->isModal());
-    EXPECT_FALSE(editKey_->editKeyName.empty()); // Esc is not Cancel
+    EXPECT_EQ(editKey_->findComponent("editKey")->caption(), "Renamed with Enter"); // Esc is not Cancel
 }
 
 TEST_F(ActionsTest, RemovalAsksFirstAndSaysWhyWhenRefused)
@@ -898,7 +934,7 @@ TEST_F(ActionsTest, EveryRebuildKeepsTheSelectionOnItsEntry)
         form_->settings.hideHotfixes = true;
         form_->showOptions();
         at("editFilter").setCaption("");
-        form_->generateAppList();
+        refresh();
         select("Self-removing demo");
         ASSERT_EQ(form_->currentKey, EntryId{L"SelfRemoving"});
         ASSERT_EQ(form_->rows().selectedIndex(), 5);
@@ -908,7 +944,7 @@ TEST_F(ActionsTest, EveryRebuildKeepsTheSelectionOnItsEntry)
         if (c.rowAfter) {
             EXPECT_EQ(row, rowOf(c.rowAfter)) << c.what;
             ASSERT_GE(row, 0) << c.what;
-            EXPECT_EQ(form_->keyList[static_cast<size_t>(row)], EntryId{L"SelfRemoving"}) << c.what;
+            EXPECT_EQ(form_->rowEntry(row)->entry, EntryId{L"SelfRemoving"}) << c.what;
             EXPECT_EQ(form_->currentKey, EntryId{L"SelfRemoving"}) << c.what;
             EXPECT_EQ(at("labelRegKeyValue").caption(), "SelfRemoving") << c.what;
             EXPECT_TRUE(at("buttonRemove").enabled()) << c.what;
@@ -924,7 +960,7 @@ TEST_F(ActionsTest, EveryRebuildKeepsTheSelectionOnItsEntry)
     resetRegistry();
     seed();
     at("editFilter").setCaption("");
-    form_->generateAppList();
+    refresh();
     select("Stays installed");
     typeFilter("quiet");
     shown_.clear();
@@ -979,7 +1015,7 @@ TEST_F(ActionsTest, RefusedEditsSayWhyAndKeepTheDialogOpen)
 
     // An entry listed under its key name gets the name it is given.
     addEntry(L"Nameless", L"", L"n.exe");
-    form_->generateAppList();
+    refresh();
     select("Nameless");
     answer_ = [](forms::Form& dialog) {
         auto& edit = *dialog.findComponent("editKey");
@@ -1000,7 +1036,7 @@ TEST_F(ActionsTest, AKeyNameWithANulRefusesEveryCommand)
     setStringNamed(uninstallPath, nul, L"UninstallString", removesItself(L"Stays"));
     form_->settings.editCommands = true;
     form_->showOptions();
-    form_->generateAppList();
+    refresh();
     const std::string shown = "Stays\xE2\x90\x80x";
     select(shown);
     ASSERT_EQ(form_->currentKey, EntryId{nul});

@@ -6,68 +6,59 @@
 #include "base/appError.h"
 #include "app/messageTable.h"
 #include "registry/entryRules.h"
-#include "ui/listBoxRows.h"
 #include "testRegistry.h"
 
 using namespace testreg;
 
 namespace {
 
-// A real list box in a hidden window, filled as the main window fills its list.
+// The list as the main window shows it: the snapshot read and sorted, the
+// shown entries picked from it, the selection following its entry.
 class AppListTest : public RegistryTest {
 protected:
-    void SetUp() override
-    {
-        RegistryTest::SetUp();
-        if (IsSkipped()) return;
-        listBox_ = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | LBS_HASSTRINGS | LBS_NOTIFY, 0, 0, 200, 200,
-                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-        ASSERT_NE(listBox_, nullptr);
-        rows_ = std::make_unique<ListBoxRows>(listBox_);
-    }
-    void TearDown() override
-    {
-        rows_.reset();
-        if (listBox_) DestroyWindow(listBox_);
-    }
-
     void refresh(bool hideHotfixes = false, const std::string& filter = "")
     {
         AppListInputs inputs;
         inputs.hideHotfixes = hideHotfixes;
         inputs.filter = filter;
-        // As the main window shows what the refresh read.
-        const AppListResult result = generateAppList(*rows_, keyList_, inputs);
-        if (result.listed)
-            status_ = appListStatusText(messages_, rows_->count(), hideHotfixes, result.hotfixCount,
-                                        result.unreadableCount);
-        if (result.selectedBefore == -1) ++initializeCalls_;
-        last_ = result;
+        AppSnapshot snapshot = readAppSnapshot();
+        if (selectedRow_ == -1) ++initializeCalls_;
+        if (!snapshot.listed) return; // the list stays as it was
+        const std::vector<size_t> shown = shownEntries(snapshot, inputs);
+        selectedRow_ = rowOfEntry(snapshot, shown, selected_);
+        if (selectedRow_ < 0) selected_ = {};
+        names_.clear();
+        keyList_.clear();
+        for (size_t at : shown) {
+            names_.push_back(snapshot.entries[at].name);
+            keyList_.push_back(snapshot.entries[at].entry);
+        }
+        status_ = appListStatusText(messages_, static_cast<int>(shown.size()), hideHotfixes, snapshot.hotfixCount,
+                                    snapshot.unreadableCount);
+    }
+    void select(int row)
+    {
+        selectedRow_ = row;
+        selected_ = keyList_[static_cast<size_t>(row)];
     }
 
-    std::vector<std::string> rowTexts() const
-    {
-        std::vector<std::string> texts;
-        for (int i = 0; i < rows_->count(); ++i) texts.push_back(rows_->row(i));
-        return texts;
-    }
+    std::vector<std::string> rowTexts() const { return names_; }
 
     // Every row paired with its key, against the expected pairs in any order.
     void expectPairs(std::vector<std::pair<std::string, std::string>> expected)
     {
-        ASSERT_EQ(keyList_.size(), static_cast<size_t>(rows_->count()));
+        ASSERT_EQ(keyList_.size(), names_.size());
         std::vector<std::pair<std::string, std::string>> actual;
-        for (int i = 0; i < rows_->count(); ++i)
-            actual.emplace_back(rows_->row(i), keyNameText(keyList_[static_cast<size_t>(i)]));
+        for (size_t i = 0; i < names_.size(); ++i) actual.emplace_back(names_[i], keyNameText(keyList_[i]));
         std::sort(actual.begin(), actual.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(actual, expected);
     }
 
-    HWND listBox_ = nullptr;
-    std::unique_ptr<ListBoxRows> rows_;
+    std::vector<std::string> names_;
     std::vector<EntryId> keyList_;
-    AppListResult last_;
+    EntryId selected_;
+    int selectedRow_ = -1;
     MessageTable messages_;
     std::string status_ = "untouched";
     int initializeCalls_ = 0;
@@ -249,9 +240,9 @@ TEST_F(AppListTest, SelectionFollowsItsEntry)
 {
     for (int i = 0; i < 10; ++i) addEntry(L"e" + std::to_wstring(i), L"Entry " + std::to_wstring(i), L"u.exe");
     refresh();
-    ASSERT_EQ(rows_->count(), 10);
+    ASSERT_EQ(names_.size(), 10u);
     EXPECT_EQ(initializeCalls_, 1);
-    rows_->setSelectedIndex(5);
+    select(5);
     const EntryId selected = keyList_[5];
     const struct {
         const char* filter;
@@ -267,8 +258,7 @@ TEST_F(AppListTest, SelectionFollowsItsEntry)
     for (const auto& c : cases) {
         if (c.added) addEntry(L"d0", c.added, L"u.exe");
         refresh(false, c.filter);
-        EXPECT_EQ(rows_->selectedIndex(), c.row) << c.filter;
-        EXPECT_EQ(last_.selectedAfter, c.row) << c.filter;
+        EXPECT_EQ(selectedRow_, c.row) << c.filter;
         if (c.row >= 0) {
             EXPECT_EQ(keyList_[static_cast<size_t>(c.row)], selected) << c.filter;
         }
@@ -341,13 +331,13 @@ TEST_F(AppListTest, SortedAsASortedListBoxWithEqualsInReadingOrder)
     auto sameName = [](const std::wstring& a, const std::wstring& b) {
         return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
     };
-    ASSERT_EQ(rows_->count(), static_cast<int>(std::size(names)));
-    for (int row = 0; row < rows_->count(); ++row) {
+    ASSERT_EQ(static_cast<int>(names_.size()), static_cast<int>(std::size(names)));
+    for (int row = 0; row < static_cast<int>(names_.size()); ++row) {
         wchar_t text[64] = {};
         SendMessageW(reference, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
-        EXPECT_TRUE(sameName(wide(rows_->row(row)), text)) << row << ": " << rows_->row(row);
+        EXPECT_TRUE(sameName(wide(names_[static_cast<size_t>(row)]), text)) << row << ": " << names_[static_cast<size_t>(row)];
         // Names that compare equal keep the order in which they were read.
-        if (row > 0 && sameName(wide(rows_->row(row)), wide(rows_->row(row - 1)))) {
+        if (row > 0 && sameName(wide(names_[static_cast<size_t>(row)]), wide(names_[static_cast<size_t>(row - 1)]))) {
             EXPECT_LT(keyList_[static_cast<size_t>(row - 1)].keyName, keyList_[static_cast<size_t>(row)].keyName);
         }
     }
@@ -408,7 +398,7 @@ TEST_F(AppListTest, EveryPlaceIsListedWithItsOwnIdentity)
 
     refresh();
     std::vector<std::pair<std::string, EntryId>> listed;
-    for (int i = 0; i < rows_->count(); ++i) listed.emplace_back(rows_->row(i), keyList_[static_cast<size_t>(i)]);
+    for (int i = 0; i < static_cast<int>(names_.size()); ++i) listed.emplace_back(names_[static_cast<size_t>(i)], keyList_[static_cast<size_t>(i)]);
     auto byKey = [](const auto& a, const auto& b) {
         return std::tie(a.first, a.second.keyName, a.second.place.root, a.second.place.wow32) <
                std::tie(b.first, b.second.keyName, b.second.place.root, b.second.place.wow32);

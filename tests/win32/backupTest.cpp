@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <set>
 
 #include "base/systemError.h"
 #include "base/winText.h"
@@ -19,6 +20,7 @@
 #include "testRegistry.h"
 
 using namespace testreg;
+using testfiles::namesIn;
 using testfiles::readBytes;
 using testfiles::writeBytes;
 
@@ -47,21 +49,6 @@ const PlaceCase placeCases[] = {
 std::wstring subKeyOf(const PlaceCase& place, const std::wstring& keyName)
 {
     return (place.root == HKEY_CURRENT_USER ? userUninstall : machineUninstall) + keyName;
-}
-
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(toWide(folder + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(toUtf8(name));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::wstring quoted(const std::string& path)
@@ -279,8 +266,13 @@ TEST_F(BackupTest, FilesGoToTheFirstFolderThatTakesThem)
         EXPECT_EQ(name.substr(0, 9), day) << name;
         EXPECT_TRUE(name.substr(19) == " remove {A_B_C}.reg" || name.substr(19) == " remove {A_B_C} (2).reg") << name;
     }
-    EXPECT_EQ(first->backupFile, folders_.primary + names[0]);
-    EXPECT_NE(first->backupFile, second->backupFile);
+    // Each change has its own file; within one millisecond the first has
+    // the name without a number (which sorts after the numbered one).
+    const std::set<std::string> files{folders_.primary + names[0], folders_.primary + names[1]};
+    EXPECT_EQ((std::set<std::string>{first->backupFile, second->backupFile}), files);
+    if (names[0].substr(0, 19) == names[1].substr(0, 19)) {
+        EXPECT_EQ(first->backupFile.substr(first->backupFile.size() - 19), " remove {A_B_C}.reg");
+    }
     EXPECT_EQ(readBytes(first->backupFile), readBytes(second->backupFile));
 
     // "backups" is a file: the local folder, made with its parents, takes it.

@@ -10,6 +10,8 @@
 #include "ui/dialogs/fileNotFoundUnit.h"
 #include "ui/dialogs/aboutUnit.h"
 #include "ui/dialogs/configUnit.h"
+#include "ui/dialogs/cleanUpUnit.h"
+#include "app/messageTable.h"
 #include "testFiles.h"
 #include "testMainWindow.h"
 
@@ -34,6 +36,7 @@ protected:
     {
         answer_ = std::move(answer);
         SendMessageW(form_->handle(), WM_COMMAND, at("mainMenuSettings").commandId(), 0);
+        pump();
     }
     static forms::Component& in(forms::Form& dialog, const char* name) { return *dialog.findComponent(name); }
     static void press(forms::Form& dialog, const char* name)
@@ -135,7 +138,8 @@ TEST_F(DialogsTest, OkAppliesLanguageToEveryWindowAndTheOptions)
     EXPECT_EQ(fileNotFound_->title(), "Introuvable");
     EXPECT_EQ(about_->findComponent("aboutOk")->caption(), "&Fermer");
     EXPECT_EQ(about_->findComponent("labelVersion")->caption(), "changed line"); // a labels entry, as it stands
-    EXPECT_EQ(at("statusBar").caption(), "2 \xC3\xA9l\xC3\xA9ments (with 1 hotfixes)");
+    // The file names no broken count: the built-in words stand in.
+    EXPECT_EQ(at("statusBar").caption(), "2 \xC3\xA9l\xC3\xA9ments (with 1 hotfixes, 2 broken)");
     EXPECT_TRUE(form_->settings.saveWindow);
     EXPECT_FALSE(form_->settings.hideHotfixes);
     EXPECT_TRUE(form_->settings.editCommands);
@@ -143,9 +147,13 @@ TEST_F(DialogsTest, OkAppliesLanguageToEveryWindowAndTheOptions)
     EXPECT_TRUE(at("N3").visible());
     EXPECT_FALSE(at("menuHideHotfixes").checked());
 
-    // The hotfix toggle reaches the dialog's check box too.
+    // The dialog shows the options as they are when it opens: the hotfix
+    // toggle of the menu shows there.
     SendMessageW(form_->handle(), WM_COMMAND, at("menuHideHotfixes").commandId(), 0);
-    EXPECT_TRUE(config_->findComponent("cBoxHideHotfixes")->checked());
+    openSettings([&](forms::Form& dialog) {
+        EXPECT_TRUE(in(dialog, "cBoxHideHotfixes").checked());
+        press(dialog, "configCancel");
+    });
 
     // Cancel keeps everything.
     openSettings([&](forms::Form& dialog) {
@@ -181,7 +189,7 @@ TEST_F(DialogsTest, AboutShowsTheVersionLineComposedAtCreation)
     // Composed once, with the first placeholder only.
     writeBytes(folder_ + "twice.lng", "[messages]\r\nversion=v%VERSION% (%VERSION%)\r\n");
     form_->language.languageFile = "twice.lng";
-    TaboutForm another(*form_);
+    TaboutForm another(form_->language);
     EXPECT_EQ(another.findComponent("labelVersion")->caption(), "v1.3.1 (%VERSION%)");
     writeBytes(folder_ + "later.lng", "[messages]\r\nversion=later %VERSION%\r\n[labels]\r\naboutOk=&Close\r\n");
     form_->language.languageFile = "later.lng";
@@ -202,4 +210,138 @@ TEST_F(DialogsTest, AboutShowsTheVersionLineComposedAtCreation)
     };
     SendMessageW(form_->handle(), WM_COMMAND, at("mainMenuAbout").commandId(), 0);
     EXPECT_FALSE(IsWindowVisible(about_->handle()));
+}
+
+// A key of a shipped language file that names nothing is a translation that
+// never shows: every label names a window or a component of one, every
+// message a built-in message, and [main] holds the file's own description.
+TEST_F(DialogsTest, EveryKeyOfTheShippedLanguageFilesNamesSomething)
+{
+    const MessageTable builtIn;
+    const auto isMessage = [&](const std::string& key) {
+        for (const auto& entry : builtIn.entries())
+            if (sameTextIgnoringCase(entry.first, key)) return true;
+        return false;
+    };
+    // The clean-up dialog is made for each clean-up, never kept.
+    TcleanUpForm cleanUp(form_->language);
+    std::vector<forms::Form*> windows = form_->windows;
+    windows.push_back(&cleanUp);
+    const auto isLabel = [&](const std::string& key) {
+        for (forms::Form* window : windows) {
+            if (window->name() == key) return true;
+            for (const auto& component : window->components())
+                if (component->name() == key) return true;
+        }
+        return false;
+    };
+    const std::string shipped = std::string("Z:") + VARNOLET_LANGUAGES + "\\";
+    for (const char* file : {"english.lng", "french.lng"}) {
+        const std::string text = testfiles::readBytes(shipped + file);
+        ASSERT_NE(text, "<missing>") << file;
+        std::string section;
+        size_t keys = 0;
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(start, end - start);
+            start = end + 1;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty() || line[0] == ';') continue;
+            if (line[0] == '[') {
+                section = line.substr(1, line.find(']') - 1);
+                continue;
+            }
+            const std::string key = line.substr(0, line.find('='));
+            ++keys;
+            if (section == "main")
+                EXPECT_TRUE(key == "name" || key == "author" || key == "version") << file << ": " << key;
+            else if (section == "labels")
+                EXPECT_TRUE(isLabel(key)) << file << ": label " << key;
+            else if (section == "messages")
+                EXPECT_TRUE(isMessage(key)) << file << ": message " << key;
+            else
+                ADD_FAILURE() << file << ": section [" << section << "]";
+        }
+        EXPECT_GT(keys, 90u) << file;
+    }
+}
+
+namespace {
+
+// The dialogs as the program has them: none is built with the window; each
+// is built the first time it is needed, in the language in use then.
+class DialogsOnFirstUseTest : public MainWindowTest {
+protected:
+    void seed() override { addEntry(L"Quiet", L"Quiet only", L"", L"q.exe /S"); }
+    void createDialogs() override
+    {
+        form_->language.folder = temp_.path();
+        form_->buildDialogsOnFirstUse();
+        forms::setModalHook([this](forms::Form& dialog) {
+            if (answer_) answer_(dialog);
+            dialog.close();
+        });
+    }
+    void runMenu(const char* name)
+    {
+        SendMessageW(form_->handle(), WM_COMMAND, at(name).commandId(), 0);
+        pump();
+    }
+    std::vector<forms::Form*> built() const
+    {
+        return {form_->editKeyForm.built(),      form_->confirmQuietForm.built(), form_->confirmRemoveForm.built(),
+                form_->fileNotFoundForm.built(), form_->configForm.built(),       form_->aboutForm.built()};
+    }
+
+    testfiles::TempFolder temp_{"dialogs-on-first-use"};
+    std::function<void(forms::Form&)> answer_;
+};
+
+} // namespace
+
+TEST_F(DialogsOnFirstUseTest, EachIsBuiltWhenFirstNeededInTheLanguageThenInUse)
+{
+    writeBytes(temp_.path() + "english.lng", "[main]\r\nname=English\r\n");
+    writeBytes(temp_.path() + "french.lng", frenchFile);
+    EXPECT_EQ(form_->windows, std::vector<forms::Form*>{form_.get()});
+    EXPECT_EQ(built(), std::vector<forms::Form*>(6, nullptr));
+
+    // The settings dialog, built as it opens, in English; French, chosen
+    // there, reaches it with the main window.
+    answer_ = [](forms::Form& dialog) {
+        EXPECT_EQ(dialog.findComponent("configOk")->caption(), "&OK");
+        auto& combo = *dialog.findComponent("comboLanguage");
+        combo.setItemIndex(1);
+        SendMessageW(dialog.handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo.handle()), CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(combo.handle()));
+        SendMessageW(dialog.findComponent("configOk")->handle(), BM_CLICK, 0, 0);
+    };
+    runMenu("mainMenuSettings");
+    TconfigForm* config = form_->configForm.built();
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(form_->language.languageFile, "french.lng");
+    EXPECT_EQ(form_->title(), "Gestionnaire");
+    EXPECT_EQ(config->findComponent("configOk")->caption(), "&Appliquer");
+    EXPECT_EQ(form_->aboutForm.built(), nullptr);
+
+    // Built later, the about box and a question are French from the start;
+    // a dialog is built once.
+    answer_ = nullptr;
+    runMenu("mainMenuAbout");
+    TaboutForm* about = form_->aboutForm.built();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->findComponent("aboutOk")->caption(), "&Fermer");
+    EXPECT_EQ(about->findComponent("labelVersion")->caption(), "version 1.3.1");
+    runMenu("mainMenuAbout");
+    EXPECT_EQ(form_->aboutForm.built(), about);
+    form_->selectRow(at("appListBox"), 0);
+    SendMessageW(at("buttonUninstall").handle(), BM_CLICK, 0, 0);
+    pump();
+    YesNoDialog* question = form_->confirmQuietForm.built();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->title(), "Silencieux");
+    EXPECT_EQ(question->findComponent("buttonYes")->caption(), "&Oui");
+    EXPECT_EQ(form_->windows, (std::vector<forms::Form*>{form_.get(), config, about, question}));
+    EXPECT_EQ(form_->editKeyForm.built(), nullptr);
 }

@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "actions/entryRecords.h"
 #include "actions/exportRules.h"
 #include "app/settings.h"
 #include "app/shell.h"
@@ -23,26 +25,10 @@
 
 namespace {
 
+using testfiles::namesIn;
 using testfiles::errorOf;
 using testfiles::readBytes;
 using testfiles::writeBytes;
-
-// The names in a folder (folders with a backslash after them), sorted.
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(toWide(folder + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") continue;
-        names.push_back(toUtf8(name) + ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "\\" : ""));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The system's text for an error, as the error message carries it.
 std::string systemText(DWORD code)
@@ -72,6 +58,20 @@ std::string nameNow()
 }
 
 const std::string eAcute = "\xC3\x89"; // "É" in UTF-8
+
+// Rows of the list with these names, each the entry of that key name in the
+// machine's 64-bit view (none of them is in the registry here).
+std::vector<ListedEntry> listed(const std::vector<std::string>& names)
+{
+    std::vector<ListedEntry> rows;
+    for (const auto& name : names) {
+        ListedEntry row;
+        row.name = name;
+        row.entry = EntryId{toWide(name), EntryPlace{}};
+        rows.push_back(row);
+    }
+    return rows;
+}
 
 // Each test gets an empty folder under the temporary folder; the hooks are
 // put back afterwards.
@@ -216,7 +216,7 @@ TEST_F(ExportTest, TheCommandAddsTxtOnlyToAFileNameWithoutADot)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         setSaveDialogHook([&](const std::string&, const std::string&) { return pathOf(c.answer); });
-        exportList(nullptr, rows, executableFolder());
+        exportList(nullptr, listed(rows), executableFolder());
         EXPECT_EQ(readBytes(pathOf(c.written)), "Alpha\r\nBeta 2.0\r\n");
         DeleteFileW(toWide(pathOf(c.written)).c_str());
         EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"my.files\\"});
@@ -230,13 +230,13 @@ TEST_F(ExportTest, TheCommandProposesTheNameOfThisMinuteInTheExecutableFolder)
     setSaveDialogHook([&](const std::string& initialFolder, const std::string& fileName) {
         folders.push_back(initialFolder);
         names.push_back(fileName);
-        return std::optional<std::string>();
+        return std::optional<ExportChoice>();
     });
     const std::string exeFolder = executableFolder();
     ASSERT_EQ(exeFolder.back(), '\\');
     const std::string before = nameNow();
-    exportList(nullptr, {"Alpha"}, exeFolder);
-    exportList(nullptr, {"Alpha"}, exeFolder.substr(0, exeFolder.size() - 1)); // the backslash is added
+    exportList(nullptr, listed({"Alpha"}), exeFolder);
+    exportList(nullptr, listed({"Alpha"}), exeFolder.substr(0, exeFolder.size() - 1)); // the backslash is added
     const std::string after = nameNow();
 
     ASSERT_EQ(names.size(), 2u);
@@ -253,9 +253,44 @@ TEST_F(ExportTest, TheCommandProposesTheNameOfThisMinuteInTheExecutableFolder)
 TEST_F(ExportTest, TheCommandRaisesTheWriteError)
 {
     setSaveDialogHook([&](const std::string&, const std::string&) { return pathOf("missing\\list"); });
-    EXPECT_EQ(errorOf([] { exportList(nullptr, {"Alpha"}, executableFolder()); }),
+    EXPECT_EQ(errorOf([] { exportList(nullptr, listed({"Alpha"}), executableFolder()); }),
               cannotCreateText(pathOf("missing\\list.txt"), ERROR_PATH_NOT_FOUND));
     EXPECT_TRUE(namesIn(folder_).empty());
+}
+
+TEST_F(ExportTest, TheCommandWritesTheChosenFormatWithItsExtension)
+{
+    const char separator = userListSeparator();
+    const std::string header = std::string("id") + separator + "name" + separator + "version";
+    for (const auto& [answer, format, written] :
+         {std::tuple{"list", ExportFormat::csv, "list.csv"}, std::tuple{"list", ExportFormat::json, "list.json"},
+          std::tuple{"list.txt", ExportFormat::csv, "list.txt"}, std::tuple{"list", ExportFormat::text, "list.txt"}}) {
+        SCOPED_TRACE(written);
+        setSaveDialogHook([&](const std::string&, const std::string&) { return ExportChoice(pathOf(answer), format); });
+        exportList(nullptr, listed({"Alpha, Inc.", "Beta"}), executableFolder());
+        const std::string bytes = readBytes(pathOf(written));
+        switch (format) {
+        case ExportFormat::text: EXPECT_EQ(bytes, "Alpha, Inc.\r\nBeta\r\n"); break;
+        case ExportFormat::csv: {
+            EXPECT_EQ(bytes.substr(0, 3 + header.size()), "\xEF\xBB\xBF" + header);
+            // The separator is the user's; a field that holds it is quoted.
+            const std::string quote = separator == ',' ? "\"" : "";
+            EXPECT_NE(bytes.find("\r\n" + quote + "HKLM64\\Alpha, Inc." + quote + separator + quote + "Alpha, Inc." +
+                                 quote + separator),
+                      std::string::npos)
+                << bytes;
+            EXPECT_NE(bytes.find(std::string("\r\nHKLM64\\Beta") + separator + "Beta" + separator), std::string::npos);
+            break;
+        }
+        case ExportFormat::json:
+            EXPECT_EQ(bytes.substr(0, 24), "{\r\n  \"tool\": \"Varnolet\",");
+            EXPECT_NE(bytes.find("\"name\": \"Alpha, Inc.\""), std::string::npos) << bytes;
+            EXPECT_NE(bytes.find("\"id\": \"HKLM64\\\\Beta\""), std::string::npos) << bytes;
+            break;
+        }
+        DeleteFileW(toWide(pathOf(written)).c_str());
+        EXPECT_TRUE(namesIn(folder_).empty());
+    }
 }
 
 // The real save dialog, driven from a timer inside its own message loop as
@@ -266,6 +301,7 @@ struct DialogVisit {
     std::vector<std::wstring> filters;
     int selectedFilter = -1;
     std::wstring typed; // empty: cancel
+    int filterToChoose = -1; // the file type picked before the answer; -1: as proposed
     bool seen = false;
 };
 DialogVisit* visit = nullptr;
@@ -307,12 +343,18 @@ void CALLBACK answerDialog(HWND, UINT, UINT_PTR timer, DWORD)
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         return;
     }
+    if (visit->filterToChoose >= 0) {
+        SendMessageW(filter, CB_SETCURSEL, static_cast<WPARAM>(visit->filterToChoose), 0);
+        // What the combo box tells its dialog when a person picks an item.
+        for (const WORD notification : {CBN_SELCHANGE, CBN_SELENDOK})
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, notification), reinterpret_cast<LPARAM>(filter));
+    }
     SendMessageW(dialog, CDM_SETCONTROLTEXT, edt1, reinterpret_cast<LPARAM>(visit->typed.c_str()));
     SendMessageW(dialog, CDM_SETCONTROLTEXT, cmb13, reinterpret_cast<LPARAM>(visit->typed.c_str()));
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
-std::optional<std::string> runDialog(DialogVisit& dialogVisit, const std::string& folder, const std::string& name)
+std::optional<ExportChoice> runDialog(DialogVisit& dialogVisit, const std::string& folder, const std::string& name)
 {
     // The dialog makes the folder it ends in the current one.
     wchar_t current[MAX_PATH];
@@ -337,17 +379,30 @@ TEST_F(ExportTest, TheSaveDialogProposesTheNameAndTakesTheAnswerAsTyped)
                                    -1, TRUE),
               CSTR_EQUAL)
         << toUtf8(picked.folder);
-    EXPECT_EQ(picked.filters, (std::vector<std::wstring>{L"Fichiers textes (*.txt)", L"Tous les fichiers (*.*)"}));
+    EXPECT_EQ(picked.filters, (std::vector<std::wstring>{L"Fichiers textes (*.txt)", L"Fichiers CSV (*.csv)",
+                                                         L"Fichiers JSON (*.json)", L"Tous les fichiers (*.*)"}));
     EXPECT_EQ(picked.selectedFilter, 0);
-    // No default extension: the dialog gives the name as typed.
+    // No default extension: the dialog gives the name as typed, as text.
     ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(CompareStringOrdinal(toWide(*chosen).c_str(), -1, toWide(pathOf("picked")).c_str(), -1, TRUE),
+    EXPECT_EQ(CompareStringOrdinal(toWide(chosen->path).c_str(), -1, toWide(pathOf("picked")).c_str(), -1, TRUE),
               CSTR_EQUAL)
-        << *chosen;
+        << chosen->path;
+    EXPECT_EQ(chosen->format, ExportFormat::text);
     EXPECT_TRUE(namesIn(folder_).empty()); // the dialog only asks
 
+    // Each file type its format; all files, text.
+    for (const auto& [index, format] : {std::pair{1, ExportFormat::csv}, std::pair{2, ExportFormat::json},
+                                        std::pair{3, ExportFormat::text}}) {
+        DialogVisit typed;
+        typed.typed = L"typed";
+        typed.filterToChoose = index;
+        const auto answer = runDialog(typed, folder_, "vl_20240131_1405.txt");
+        ASSERT_TRUE(answer.has_value()) << index;
+        EXPECT_EQ(answer->format, format) << index;
+    }
+
     DialogVisit cancelled;
-    EXPECT_EQ(runDialog(cancelled, folder_, "vl_20240131_1405.txt"), std::nullopt);
+    EXPECT_FALSE(runDialog(cancelled, folder_, "vl_20240131_1405.txt").has_value());
     EXPECT_TRUE(cancelled.seen);
 }
 

@@ -20,7 +20,9 @@ TEST_F(MainWindowTest, StartsWithTheListBuiltAndTheEntryCommandsOff)
     // Hotfixes are hidden by default; a lower-case "kb" is no hotfix.
     EXPECT_EQ(rows(), (std::vector<std::string>{"Contoso Studio", "Fabrikam Reader", "Falcon Tools",
                                                 "Lowercase kb tool"}));
-    EXPECT_EQ(at("statusBar").caption(), "4 items");
+    // The seeded commands name programs this disk does not have (but for the
+    // hotfix's): those entries are broken, and counted.
+    EXPECT_EQ(at("statusBar").caption(), "4 items (with 4 broken)");
     for (const char* name : {"buttonUninstall", "buttonModify", "buttonRename", "buttonRemove", "menuUninstall",
                              "menuRename", "menuRemove"})
         EXPECT_FALSE(at(name).enabled()) << name;
@@ -57,7 +59,7 @@ TEST_F(MainWindowTest, ThePaneNamesThePlaceOfTheSelectedEntry)
         regtree::setValue(c.place->root, c.place->entryPath(L"Twin"), L"DisplayVersion", REG_SZ,
                           regtree::utf16(c.version), c.place->view);
     }
-    form_->generateAppList();
+    refresh();
     const int first = rowOf("Twin App");
     ASSERT_GE(first, 0);
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -211,7 +213,7 @@ TEST_F(MainWindowTest, BadDetailValuesLeaveOnlyTheirOwnFieldEmpty)
         setString(entryPath(L"Falcon"), L"ApplicationVersion", L"2.0");
         setString(entryPath(L"Falcon"), L"DisplayIcon", L"C:\\windows\\notepad.exe,0");
         c.store();
-        form_->generateAppList();
+        refresh();
         select("Contoso Studio"); // a size, a version and notepad's icon on screen before
         errors_.clear();
         select("Falcon Tools");
@@ -262,7 +264,7 @@ TEST_F(MainWindowTest, FilterKeysEscapeAndOrdinaryKeys)
     key('B');
     EXPECT_EQ(at("editFilter").caption(), "fab");
     EXPECT_EQ(rows(), (std::vector<std::string>{"Fabrikam Reader"}));
-    EXPECT_EQ(at("statusBar").caption(), "1 items");
+    EXPECT_EQ(at("statusBar").caption(), "1 items (with 4 broken)");
 
     // Any key release filters again what the last refresh read, without
     // reading the registry; a refresh reads it afresh.
@@ -271,7 +273,7 @@ TEST_F(MainWindowTest, FilterKeysEscapeAndOrdinaryKeys)
     key(VK_SHIFT);
     EXPECT_EQ(rows(), (std::vector<std::string>{"Fabrikam Reader"}));
     EXPECT_EQ(RegistryAccessor::callCount(), calls);
-    form_->generateAppList();
+    refresh();
     EXPECT_EQ(rows(), (std::vector<std::string>{"Fable Writer", "Fabrikam Reader"}));
 
     // Del, F2 and F5 are the box's own keys here.
@@ -348,12 +350,12 @@ TEST_F(MainWindowTest, EnterGoesToTheFocusedButtonOrTheFirstEnabledDefaultButton
     key(VK_RETURN);
     EXPECT_EQ(clicked, (std::vector<std::string>{"buttonComponents", "buttonUninstall", "buttonUninstall"}));
 
-    // No row selected, Modify still enabled from the last selection.
+    // The first default button that is enabled takes Enter.
     clicked.clear();
-    form_->rows().setSelectedIndex(-1);
-    form_->initializeItems();
+    at("buttonUninstall").setEnabled(false);
     key(VK_RETURN);
     EXPECT_EQ(clicked, (std::vector<std::string>{"buttonModify"}));
+    form_->showCommands();
 
     clicked.clear();
     SetFocus(at("buttonComponents").handle());
@@ -390,14 +392,14 @@ TEST_F(MainWindowTest, HotfixToggleFromEitherMenu)
     EXPECT_FALSE(menuChecked("menuHideHotfixes"));
     EXPECT_FALSE(menuChecked("mainMenuHideHotfixes"));
     EXPECT_NE(rowOf("Security Update for Windows (KB5001234)"), -1);
-    EXPECT_EQ(at("statusBar").caption(), "5 items (with 1 hotfixes)");
+    EXPECT_EQ(at("statusBar").caption(), "5 items (with 1 hotfixes, 4 broken)");
 
     PostMessageW(form_->handle(), WM_COMMAND, at("mainMenuHideHotfixes").commandId(), 0);
     pump();
     EXPECT_TRUE(form_->settings.hideHotfixes);
     EXPECT_TRUE(menuChecked("menuHideHotfixes"));
     EXPECT_TRUE(menuChecked("mainMenuHideHotfixes"));
-    EXPECT_EQ(at("statusBar").caption(), "4 items");
+    EXPECT_EQ(at("statusBar").caption(), "4 items (with 4 broken)");
 }
 
 TEST_F(MainWindowTest, MinimumSizeAndAnchors)
@@ -408,7 +410,7 @@ TEST_F(MainWindowTest, MinimumSizeAndAnchors)
     SetWindowPos(form_->handle(), nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
     GetWindowRect(form_->handle(), &frame);
     EXPECT_EQ(frame.right - frame.left, 500);
-    EXPECT_EQ(frame.bottom - frame.top, 450);
+    EXPECT_EQ(frame.bottom - frame.top, 466);
 
     SetWindowPos(form_->handle(), nullptr, 0, 0, 600, 574, SWP_NOMOVE | SWP_NOZORDER);
     auto rectOf = [&](const char* name) {
@@ -419,7 +421,7 @@ TEST_F(MainWindowTest, MinimumSizeAndAnchors)
     };
     RECT client;
     GetClientRect(form_->handle(), &client);
-    const int dx = client.right - 492, dy = client.bottom - 428;
+    const int dx = client.right - 492, dy = client.bottom - 444;
     EXPECT_EQ(dx, 100);
     EXPECT_EQ(rectOf("appListBox").right - rectOf("appListBox").left, 378 + dx);
     EXPECT_EQ(rectOf("appListBox").bottom - rectOf("appListBox").top, 253 + dy);
@@ -429,8 +431,9 @@ TEST_F(MainWindowTest, MinimumSizeAndAnchors)
     EXPECT_EQ(rectOf("buttonUninstall").top, 8);
     EXPECT_EQ(rectOf("boxIcon").top, 231 + dy);
     EXPECT_EQ(rectOf("boxInformation").right - rectOf("boxInformation").left, 476 + dx);
-    EXPECT_EQ(rectOf("boxInformation").bottom - rectOf("boxInformation").top, 90); // keeps its height
+    EXPECT_EQ(rectOf("boxInformation").bottom - rectOf("boxInformation").top, 106); // keeps its height
     EXPECT_EQ(rectOf("labelAppSizeValue").right - rectOf("labelAppSizeValue").left, 366 + dx);
+    EXPECT_EQ(rectOf("labelAppProblemValue").right - rectOf("labelAppProblemValue").left, 366 + dx);
 }
 
 TEST_F(MainWindowTest, RowColours)
@@ -461,31 +464,34 @@ TEST_F(MainWindowTest, RowColours)
         DeleteDC(dc);
         return colours;
     };
-    PostMessageW(form_->handle(), WM_COMMAND, at("menuHideHotfixes").commandId(), 0); // show hotfixes
+    // The lower-case "kb" tool gets a program that the system finds, and a
+    // hotfix one that is missing.
+    setString(entryPath(L"kb2"), L"UninstallString", L"notepad.exe");
+    addEntry(L"KB2", L"Update for Windows (KB5009999)", L"C:\\Gone\\spuninst.exe");
+    PostMessageW(form_->handle(), WM_COMMAND, at("menuHideHotfixes").commandId(), 0); // show hotfixes, read again
     pump();
-    const COLORREF darkRed = RGB(153, 0, 0), white = RGB(255, 255, 255);
+    const COLORREF darkRed = RGB(153, 0, 0), orange = RGB(176, 88, 0), white = RGB(255, 255, 255);
     const auto hotfix = coloursOf("Security Update for Windows (KB5001234)", false);
     EXPECT_TRUE(hotfix.count(darkRed));
     EXPECT_TRUE(hotfix.count(GetSysColor(COLOR_WINDOW)));
     const auto lowercase = coloursOf("Lowercase kb tool", false);
     EXPECT_FALSE(lowercase.count(darkRed));
+    EXPECT_FALSE(lowercase.count(orange));
     EXPECT_TRUE(lowercase.count(GetSysColor(COLOR_WINDOWTEXT)));
     const auto selected = coloursOf("Security Update for Windows (KB5001234)", true);
     EXPECT_FALSE(selected.count(darkRed));
     EXPECT_TRUE(selected.count(white));
     EXPECT_TRUE(selected.count(GetSysColor(COLOR_HIGHLIGHT)));
-}
-
-TEST_F(MainWindowTest, MouseActivationAndCloseRequestsEndTheWait)
-{
-    form_->waitingForUninstall = true;
-    SendMessageW(form_->handle(), WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(form_->handle()),
-                 MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
-    EXPECT_FALSE(form_->waitingForUninstall);
-    form_->waitingForUninstall = true;
-    ASSERT_TRUE(form_->onCloseQuery);
-    EXPECT_TRUE(form_->onCloseQuery()); // never refused
-    EXPECT_FALSE(form_->waitingForUninstall);
+    // Broken rows in orange, a broken hotfix too; white once selected.
+    for (const char* name : {"Contoso Studio", "Update for Windows (KB5009999)"}) {
+        const auto broken = coloursOf(name, false);
+        EXPECT_TRUE(broken.count(orange)) << name;
+        EXPECT_FALSE(broken.count(darkRed)) << name;
+        EXPECT_FALSE(broken.count(GetSysColor(COLOR_WINDOWTEXT))) << name;
+        const auto chosen = coloursOf(name, true);
+        EXPECT_FALSE(chosen.count(orange)) << name;
+        EXPECT_TRUE(chosen.count(white)) << name;
+    }
 }
 
 // A publisher such as "AT&T" is shown as it is, not with an underlined T.
@@ -514,4 +520,153 @@ TEST_F(MainWindowTest, ThePaneFollowsItsEntryAcrossALiveReRead)
     EXPECT_FALSE(at("buttonModify").enabled());
     EXPECT_EQ(form_->currentKey, EntryId{L"Contoso"});
     EXPECT_EQ(form_->rows().selectedIndex(), rowOf("Contoso Studio"));
+}
+
+// A list read again after a few changes replaces only the rows that
+// changed: the rows are the new list's, the same row stays first in view,
+// and a row whose entry changed behind the same name is drawn from the new
+// entry. Many changes fill the list anew.
+TEST_F(MainWindowTest, AFewChangesReplaceOnlyTheirRowsAndTheViewStays)
+{
+    // What the window draws each row from.
+    const auto modelRows = [&] {
+        std::vector<std::string> names;
+        for (int row = 0; form_->rowEntry(row); ++row) names.push_back(form_->rowEntry(row)->name);
+        return names;
+    };
+    for (int i = 0; i < 300; ++i) {
+        wchar_t name[32];
+        swprintf(name, 32, L"Row %03d", i);
+        addEntry(L"Row" + std::to_wstring(i), name, L"u.exe");
+    }
+    refresh();
+    HWND list = at("appListBox").handle();
+    form_->rows().setSelectedIndex(-1);
+    SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(rowOf("Row 150")), 0);
+    const auto firstInView = [&] {
+        return form_->rows().row(static_cast<int>(SendMessageW(list, LB_GETTOPINDEX, 0, 0)));
+    };
+    ASSERT_EQ(firstInView(), "Row 150");
+
+    const size_t before = rows().size();
+    addEntry(L"Early", L"Row 140a", L"u.exe"); // before the view
+    testreg::deleteTree(entryPath(L"Row145")); // before the view
+    addEntry(L"Late", L"Row 160a", L"u.exe");  // in it
+    setString(entryPath(L"Row155"), L"DisplayName", L"Row 155 renamed");
+    refresh();
+    EXPECT_EQ(rows(), modelRows());
+    EXPECT_EQ(rows().size(), before + 1);
+    EXPECT_EQ(firstInView(), "Row 150");
+
+    // Most rows renamed: all anew, still the new list's.
+    for (int i = 0; i < 300; i += 2) setString(entryPath(L"Row" + std::to_wstring(i)), L"DisplayName", L"Renamed");
+    refresh();
+    EXPECT_EQ(rows(), modelRows());
+}
+
+namespace {
+
+std::vector<const std::wstring*> pointersTo(const std::vector<std::wstring>& names)
+{
+    std::vector<const std::wstring*> pointers;
+    for (const auto& name : names) pointers.push_back(&name);
+    return pointers;
+}
+
+std::vector<std::wstring> texts(HWND list)
+{
+    std::vector<std::wstring> rows;
+    const auto count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::wstring text(static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)), L'\0');
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+} // namespace
+
+// Rows changed here and there, far apart, are deleted and inserted where
+// they are: the same row stays first in view. Many changed, and the rows
+// are all added again.
+TEST(ListBoxRowsTest, ScatteredChangesReplaceOnlyTheirRows)
+{
+    HWND list = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | WS_VSCROLL | LBS_HASSTRINGS | LBS_NOTIFY, 0, 0, 200,
+                                150, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(list, nullptr);
+    ListBoxRows rows(list);
+    std::vector<std::wstring> first;
+    for (int i = 0; i < 500; ++i) first.push_back(L"row " + std::to_wstring(1000 + i));
+    rows.show(pointersTo(first), -1);
+    SendMessageW(list, LB_SETTOPINDEX, 300, 0);
+    const auto firstInView = [&] { return texts(list).at(static_cast<size_t>(SendMessageW(list, LB_GETTOPINDEX, 0, 0))); };
+    ASSERT_EQ(firstInView(), L"row 1300");
+
+    std::vector<std::wstring> second = first;
+    second.erase(second.begin() + 420);               // gone, after the view
+    second[250] = L"row 1250b";                       // renamed, before it
+    second.insert(second.begin() + 10, L"row 1009a"); // new, far before it
+    second.insert(second.end(), L"row 1500");         // new, last
+    rows.show(pointersTo(second), 302);
+    EXPECT_EQ(texts(list), second);
+    EXPECT_EQ(firstInView(), L"row 1300");
+    EXPECT_EQ(rows.selectedIndex(), 302);
+
+    // Nothing changed: the selection alone.
+    rows.show(pointersTo(second), 305);
+    EXPECT_EQ(texts(list), second);
+    EXPECT_EQ(rows.selectedIndex(), 305);
+
+    const std::vector<std::wstring> few(first.begin(), first.begin() + 20);
+    rows.show(pointersTo(few), -1); // 480 rows gone
+    EXPECT_EQ(texts(list), few);
+    rows.show(pointersTo(first), -1);
+    EXPECT_EQ(texts(list), first);
+    DestroyWindow(list);
+}
+
+// A short list filled from nothing, with nothing selected, shows its first
+// rows (each row is inserted where the view starts: the view must not
+// follow them down).
+TEST(ListBoxRowsTest, AListFilledFromNothingShowsItsFirstRows)
+{
+    HWND list = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | WS_VSCROLL | LBS_HASSTRINGS | LBS_NOTIFY, 0, 0, 200,
+                                150, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(list, nullptr);
+    ListBoxRows rows(list);
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 40; ++i) names.push_back(L"row " + std::to_wstring(100 + i));
+    rows.show(pointersTo(names), -1);
+    EXPECT_EQ(texts(list), names);
+    EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 0);
+    DestroyWindow(list);
+}
+
+// The same through the window: another program renames one entry and adds
+// one far from it; the selection and the view stay.
+TEST_F(MainWindowTest, AnotherProgramsChangesReplaceTheirRowsAndTheListStaysWhereItWas)
+{
+    for (int i = 0; i < 60; ++i) {
+        const std::wstring key = L"Many" + std::to_wstring(10 + i);
+        addEntry(key.c_str(), (L"Many tool " + std::to_wstring(10 + i)).c_str(), L"m.exe");
+    }
+    refresh();
+    HWND list = at("appListBox").handle();
+    select("Many tool 40");
+    SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(rowOf("Many tool 35")), 0);
+    const LRESULT top = SendMessageW(list, LB_GETTOPINDEX, 0, 0);
+    const auto before = rows();
+    setString(entryPath(L"Many20"), L"DisplayName", L"Many tool 20 renamed");
+    addEntry(L"ManyLast", L"Many tool 99", L"m.exe");
+    EXPECT_TRUE(testwait::waitUntil([&] {
+        pump();
+        return rowOf("Many tool 20 renamed") >= 0 && rowOf("Many tool 99") >= 0;
+    }, "the list shows the changes"));
+    auto expected = before;
+    expected[static_cast<size_t>(rowOf("Many tool 20 renamed"))] = "Many tool 20 renamed";
+    expected.insert(expected.begin() + rowOf("Many tool 99"), "Many tool 99");
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(form_->rows().selectedIndex(), rowOf("Many tool 40"));
+    EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), top);
 }

@@ -136,3 +136,21 @@ TEST_F(RegistryAccessorTest, KeyNamesComeExactlyAndOfAnyLength)
     EXPECT_FALSE(registry.keyExists(std::wstring_view(L"\\" + parent + L"\\" + names[4])));
     EXPECT_TRUE(registry.keyExists(std::wstring_view(L"\\" + parent + L"\\" + names[1])));
 }
+
+// Thousands of subkeys are enumerated in ranges side by side: every name
+// once, in the key's own order, each with its last write time.
+TEST_F(RegistryAccessorTest, ManyKeyNamesComeOnceEachInTheKeysOrder)
+{
+    const std::wstring parent = entryPath(L"Many");
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 5000; ++i) names.push_back(L"Key " + std::to_wstring(100000 + i));
+    for (const auto& name : names) createKeyNamed(parent, name);
+
+    RegistryAccessor registry;
+    ASSERT_TRUE(registry.openKeyReadOnly(std::wstring_view(L"\\" + parent)));
+    std::vector<std::uint64_t> lastWrites;
+    const auto listed = registry.getKeyNames(lastWrites);
+    EXPECT_EQ(listed, names); // the registry keeps them sorted; these sort as created
+    ASSERT_EQ(lastWrites.size(), listed.size());
+    EXPECT_EQ(std::count(lastWrites.begin(), lastWrites.end(), std::uint64_t{0}), 0);
+}

@@ -17,7 +17,10 @@
 #include <sstream>
 #include <string>
 
+#include <commctrl.h>
+
 #include "ui/dialogs/aboutUnit.h"
+#include "ui/dialogs/cleanUpUnit.h"
 #include "ui/dialogs/configUnit.h"
 #include "ui/dialogs/confirmQuietUnit.h"
 #include "ui/dialogs/confirmRemoveUnit.h"
@@ -100,6 +103,11 @@ bool textRoom(const forms::Component& component, int width, int height, UINT dpi
         if ((style & SS_TYPEMASK) == SS_RIGHT) room.across = TextRoom::right;
         if ((style & SS_TYPEMASK) == SS_CENTER) room.across = TextRoom::centre;
         room.centredDown = (style & SS_CENTERIMAGE) != 0;
+        // A left, centred or right label breaks its lines between words;
+        // one centred down is a single line.
+        if (!room.centredDown && ((style & SS_TYPEMASK) == SS_LEFT || (style & SS_TYPEMASK) == SS_CENTER ||
+                                  (style & SS_TYPEMASK) == SS_RIGHT))
+            room.format |= DT_WORDBREAK;
         return true;
     case Kind::pushButton:
         // Inside the edges and the focus rectangle.
@@ -215,13 +223,14 @@ const std::map<std::string, Design>& designs()
 {
     static const std::map<std::string, Design> all = {
         {"mainForm",
-         {492, 428,
+         {492, 444,
           {{"appListBox", {8, 8, 378, 253}},
            {"editFilter", {66, 269, 320, 21}},
            {"buttonComponents", {394, 140, 90, 35}},
            {"boxIcon", {394, 231, 90, 60}},
            {"appIcon", {423, 249, 32, 32}},
-           {"labelAppSizeValue", {108, 368, 366, 13}}}}},
+           {"labelAppSizeValue", {108, 368, 366, 13}},
+           {"labelAppProblemValue", {108, 384, 366, 13}}}}},
         {"editKeyForm", {344, 75, {{"editKey", {8, 8, 326, 21}}, {"cancelEditKey", {179, 40, 75, 25}}}}},
         {"configForm",
          {394, 259,
@@ -232,6 +241,7 @@ const std::map<std::string, Design>& designs()
         {"confirmQuietForm", {194, 76, {}}},
         {"confirmRemoveForm", {194, 76, {}}},
         {"fileNotFoundForm", {274, 76, {}}},
+        {"cleanUpForm", {520, 300, {{"listBroken", {8, 54, 504, 202}}, {"buttonCancelCleanUp", {437, 266, 75, 25}}}}},
         {"aboutForm",
          {294, 193,
           {{"imageAbout", {4, 4, 280, 120}}, {"labelVersion", {18, 108, 260, 16}}, {"aboutOk", {212, 160, 70, 25}}}}},
@@ -394,6 +404,21 @@ TEST_F(ScreenDpiTest, EveryWindowOpensScaledWithItsTextsInsideTheirControls)
             dialog->showModal();
             EXPECT_TRUE(shown) << dialog->name() << " never showed";
         }
+        // The clean-up dialog, made when it is asked for.
+        {
+            TcleanUpForm cleanUp(form_->language);
+            bool shown = false;
+            answer_ = [&](forms::Form& window) {
+                shown = true;
+                checkDesign(window);
+                checkControls(window);
+                // Its columns are scaled too.
+                HWND list = window.findComponent("listBroken")->handle();
+                EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), px(200, expectedDpi()));
+            };
+            cleanUp.choose({{"Contoso Studio", "Uninstaller missing: C:\\Contoso\\uninst.exe"}});
+            EXPECT_TRUE(shown);
+        }
         // The built-in texts fit the design itself.
         if (std::string(language) == "english.lng") {
             EXPECT_TRUE(tooLongAt96().empty()) << ::testing::PrintToString(tooLongAt96());
@@ -403,15 +428,15 @@ TEST_F(ScreenDpiTest, EveryWindowOpensScaledWithItsTextsInsideTheirControls)
 
 TEST_F(ScreenDpiTest, TheMainWindowShrinksToTheSmallestDesignScaled)
 {
-    // The design's smallest outer size is 500 x 450 with the frame of 96 dpi
-    // around a client area of 492 x 404 there; at the screen's DPI that
+    // The design's smallest outer size is 500 x 466 with the frame of 96 dpi
+    // around a client area of 492 x 420 there; at the screen's DPI that
     // client area is scaled and everything in it stays in place.
     select("Contoso Studio");
     SetWindowPos(form_->handle(), nullptr, 0, 0, 10, 10, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT client;
     GetClientRect(form_->handle(), &client);
     EXPECT_EQ(client.right, px(492, expectedDpi()));
-    EXPECT_EQ(client.bottom, px(404, expectedDpi()));
+    EXPECT_EQ(client.bottom, px(420, expectedDpi()));
     checkControls(*form_);
 }
 

@@ -162,6 +162,40 @@ TEST_F(IniFileTest, TextValuesAreCutAt2047Characters)
     EXPECT_FALSE(fileExists(absent.path())); // reading creates nothing
 }
 
+// A section read at once gives what the system's reads of each key give.
+TEST_F(IniFileTest, ASectionReadsAsEachOfItsKeys)
+{
+    const std::string longValue = std::string(2000, 'a') + std::string(1000, 'b');
+    const IniFile file = fileWith(
+        "section.ini",
+        "[other]\r\nbefore=x\r\n"
+        "[s]\r\n"
+        "zeta=last first\r\n"
+        "  spaced  =  two words  \r\n"
+        "Dup=first\r\nDUP=second\r\n"
+        "quoted=\"in quotes\"\r\nsingle='in single'\r\nopen=\"open\r\nlone=\"\r\nmixed=\"mixed'\r\n"
+        "inner=a \"b\" c\r\nequals=a=b\r\nempty=\r\nbare\r\n"
+        "; a comment\r\n"
+        "long=" + longValue + "\r\nlongQuoted=\"" + longValue + "\"\r\n"
+        "ansi=caf\xE9\r\n"
+        "[after]\r\nafter=y\r\n");
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const std::string& key : file.readSectionKeys("s"))
+        expected.emplace_back(key, file.readString("s", key, "<missing>"));
+    ASSERT_GE(expected.size(), 15u);
+    EXPECT_EQ(file.readSection("s"), expected);
+    EXPECT_EQ(file.readSection("S"), expected);
+    EXPECT_TRUE(file.readSection("missing").empty());
+    EXPECT_TRUE(IniFile(pathOf("absent.ini")).readSection("s").empty());
+
+    // A section longer than the first buffer arrives whole.
+    std::string big = "[big]\r\n";
+    for (int i = 0; i < 400; ++i) big += "key" + std::to_string(i) + "=" + std::string(60, 'v') + "\r\n";
+    const auto entries = fileWith("big.ini", big).readSection("big");
+    ASSERT_EQ(entries.size(), 400u);
+    EXPECT_EQ(entries.back(), (std::pair<std::string, std::string>{"key399", std::string(60, 'v')}));
+}
+
 TEST_F(IniFileTest, SectionKeysArriveInFileOrderUpToTheBuffer)
 {
     // 200 names of 99 characters, numbered downwards so file order is not sorted

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testfiles {
 
@@ -15,6 +16,9 @@ std::string errorOf(const std::function<void()>& action);
 void writeBytes(const std::string& path, const std::string& bytes);
 // The file's bytes, or "<missing>".
 std::string readBytes(const std::string& path);
+// The names in a folder (given with its trailing backslash), sorted; a
+// folder's name has a backslash after it.
+std::vector<std::string> namesIn(const std::string& folder);
 // Removes the folder (given with its trailing backslash) and all inside it.
 void removeTree(const std::string& folder);
 

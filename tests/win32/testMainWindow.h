@@ -39,9 +39,21 @@ inline void CALLBACK closeMenu(HWND, UINT, UINT_PTR, DWORD)
         EndMenu();
 }
 
+// The main window under test, whose list readings pump() waits for.
+inline TmainForm* settlingWindow = nullptr;
+
+// Handles the pending messages, and waits (at most 30 s) until a reading of
+// the list under way has been shown: what the user would see once the
+// window is idle.
 inline void pump()
 {
-    forms::Application::instance().processMessages();
+    auto& application = forms::Application::instance();
+    application.processMessages();
+    const DWORD start = GetTickCount();
+    while (settlingWindow && settlingWindow->reading() && GetTickCount() - start < 30000) {
+        application.waitForWork();
+        application.processMessages();
+    }
 }
 
 // The real main window over a seeded registry, shown so that it can take
@@ -80,6 +92,7 @@ protected:
         opened_.clear();
         setShellOpenHook([this](const std::string& target) { opened_.push_back(target); });
         form_ = std::make_unique<TmainForm>();
+        settlingWindow = form_.get();
         // Backups of the changes go to a folder of the test's own.
         form_->backupFolders = {backupTemp_.pathOf("backups\\"), backupTemp_.pathOf("local\\Varnolet\\backups\\")};
         form_->show();
@@ -91,6 +104,7 @@ protected:
     {
         forms::setModalHook(nullptr);
         destroyDialogs();
+        settlingWindow = nullptr;
         form_.reset();
         forms::setErrorSink(nullptr);
         setShellOpenHook(nullptr);
@@ -99,6 +113,12 @@ protected:
     }
 
     forms::Component& at(const char* name) { return form_->component(name); }
+    // The list read again, and shown.
+    void refresh()
+    {
+        form_->generateAppList();
+        pump();
+    }
     std::vector<std::string> rows()
     {
         std::vector<std::string> texts;
@@ -154,12 +174,12 @@ protected:
     void createDialogs() override
     {
         form_->language.folder = languageFolder();
-        editKey_ = std::make_unique<TeditKeyForm>(*form_);
-        config_ = std::make_unique<TconfigForm>(*form_);
-        confirmQuiet_ = std::make_unique<TconfirmQuietForm>(*form_);
-        confirmRemove_ = std::make_unique<TconfirmRemoveForm>(*form_);
-        fileNotFound_ = std::make_unique<TfileNotFoundForm>(*form_);
-        about_ = std::make_unique<TaboutForm>(*form_);
+        editKey_ = std::make_unique<TeditKeyForm>(form_->language);
+        config_ = std::make_unique<TconfigForm>(form_->language);
+        confirmQuiet_ = std::make_unique<TconfirmQuietForm>(form_->language);
+        confirmRemove_ = std::make_unique<TconfirmRemoveForm>(form_->language);
+        fileNotFound_ = std::make_unique<TfileNotFoundForm>(form_->language);
+        about_ = std::make_unique<TaboutForm>(form_->language);
         form_->configForm = config_.get();
         form_->aboutForm = about_.get();
         form_->windows = {form_.get(),          editKey_.get(),      config_.get(), confirmQuiet_.get(),

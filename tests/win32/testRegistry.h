@@ -119,6 +119,13 @@ protected:
         if (!registryIsThrowaway()) GTEST_SKIP() << "needs the throwaway registry of the test prefix";
         resetRegistry();
     }
+    // Emptied again after each test: keys that only the native calls can
+    // delete (a name of 256 characters, a lone surrogate) must not outlive
+    // it into the runners that share the prefix and seed it with reg.exe.
+    void TearDown() override
+    {
+        if (registryIsThrowaway()) resetRegistry();
+    }
 };
 
 } // namespace testreg

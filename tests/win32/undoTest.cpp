@@ -17,6 +17,7 @@
 #include "testRegTree.h"
 
 using namespace testmain;
+using testfiles::namesIn;
 using testfiles::readBytes;
 using testfiles::writeBytes;
 
@@ -24,21 +25,6 @@ namespace {
 
 const std::wstring productCode = L"{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}";
 const std::wstring packedCode = L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D";
-
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(toWide(folder + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(toUtf8(name));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // What follows the time in a backup file's name.
 std::vector<std::string> actionsIn(const std::string& folder)
@@ -60,8 +46,8 @@ protected:
     }
     void createDialogs() override
     {
-        editKey_ = std::make_unique<TeditKeyForm>(*form_);
-        confirmRemove_ = std::make_unique<TconfirmRemoveForm>(*form_);
+        editKey_ = std::make_unique<TeditKeyForm>(form_->language);
+        confirmRemove_ = std::make_unique<TconfirmRemoveForm>(form_->language);
         form_->editKeyForm = editKey_.get();
         form_->confirmRemoveForm = confirmRemove_.get();
         forms::setModalHook([this](forms::Form& dialog) {
@@ -84,8 +70,16 @@ protected:
         confirmRemove_.reset();
         editKey_.reset();
     }
-    void click(const char* name) { SendMessageW(at(name).handle(), BM_CLICK, 0, 0); }
-    void runMenu(const char* name) { SendMessageW(form_->handle(), WM_COMMAND, at(name).commandId(), 0); }
+    void click(const char* name)
+    {
+        SendMessageW(at(name).handle(), BM_CLICK, 0, 0);
+        pump();
+    }
+    void runMenu(const char* name)
+    {
+        SendMessageW(form_->handle(), WM_COMMAND, at(name).commandId(), 0);
+        pump();
+    }
     static void press(forms::Form& dialog, const char* button)
     {
         SendMessageW(dialog.findComponent(button)->handle(), BM_CLICK, 0, 0);
@@ -115,7 +109,8 @@ protected:
     std::string selectedKey()
     {
         const int row = form_->rows().selectedIndex();
-        return row < 0 ? "" : keyNameText(form_->keyList[static_cast<size_t>(row)]);
+        const ListedEntry* entry = form_->rowEntry(row);
+        return entry ? keyNameText(entry->entry) : "";
     }
     const std::string& backups() const { return form_->backupFolders.primary; }
 
@@ -213,7 +208,7 @@ TEST_F(UndoTest, AChangeThatChangesNothingLeavesNothingToUndo)
     // Renaming an entry whose name is not stored in a value writes nothing.
     addEntry(L"Nameless", L"", L"nameless.exe");
     setString(entryPath(L"Nameless"), L"QuietDisplayName", L"Nameless tool");
-    form_->generateAppList();
+    refresh();
     edit("Nameless tool", "buttonRename", "Named");
     EXPECT_TRUE(namesIn(backups()).empty());
     EXPECT_TRUE(undoDisabled());
@@ -467,7 +462,7 @@ TEST_F(UndoTest, AConfirmationActsOnlyOnTheEntryItShowed)
         SCOPED_TRACE(c.what);
         resetRegistry();
         seed();
-        form_->generateAppList();
+        refresh();
         errors_.clear();
         select("Contoso Studio");
         answer_ = [&](forms::Form& dialog) {
@@ -486,7 +481,7 @@ TEST_F(UndoTest, AConfirmationActsOnlyOnTheEntryItShowed)
     // The edit dialog: what another program wrote while it was open stays.
     resetRegistry();
     seed();
-    form_->generateAppList();
+    refresh();
     errors_.clear();
     select("Contoso Studio");
     answer_ = [](forms::Form& dialog) {
@@ -503,12 +498,12 @@ TEST_F(UndoTest, AConfirmationActsOnlyOnTheEntryItShowed)
 
     // Restore: the file's question named the entry as it was.
     errors_.clear();
-    form_->generateAppList();
+    refresh();
     removeSelected("Contoso Studio 2");
     ASSERT_EQ(namesIn(backups()).size(), 1u);
     const std::string file = backups() + namesIn(backups()).back();
     addEntry(L"Contoso", L"Installed again", L"again.exe");
-    form_->generateAppList();
+    refresh();
     chosenFile_ = file;
     setQuestionHook([this](const std::string& text) {
         questions_.push_back(text);

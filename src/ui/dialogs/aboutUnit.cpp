@@ -5,8 +5,7 @@
 #include "app/messageTable.h"
 #include "app/programInfo.h"
 #include "app/shell.h"
-#include "ui/detailsRules.h"
-#include "ui/mainUnit.h"
+#include "base/textRules.h"
 
 using forms::Kind;
 
@@ -42,16 +41,16 @@ forms::FormDef aboutFormDef()
 
 } // namespace
 
-TaboutForm::TaboutForm(TmainForm& mainForm) : forms::Form(aboutFormDef()), mainForm_(mainForm)
+TaboutForm::TaboutForm(LanguageState& language) : forms::Form(aboutFormDef())
 {
     // The banner as drawn at 96 dpi and twice as large, for sharper screens.
-    findComponent("imageAbout")->showBitmap([](int width, int height) {
+    component("imageAbout").showBitmap([](int width, int height) {
         return forms::loadBitmap({L"ABOUTBANNER", L"ABOUTBANNER2X"}, width, height);
     });
-    auto& link = *findComponent("labelLink");
+    auto& link = component("labelLink");
     link.setLinkLook(true);
     link.onClick = [this](forms::Component& sender) { labelLinkClick(&sender); };
-    auto& ok = *findComponent("aboutOk");
+    auto& ok = component("aboutOk");
     ok.onClick = [this](forms::Component&) { close(); };
     ok.onKeyPress = [this](forms::Component&, wchar_t& key) {
         if (key == VK_ESCAPE) {
@@ -59,14 +58,13 @@ TaboutForm::TaboutForm(TmainForm& mainForm) : forms::Form(aboutFormDef()), mainF
             close();
         }
     };
-    mainForm_.updateLanguage(*this);
-    findComponent("labelVersion")
-        ->setCaption(replaceFirst("%VERSION%", programVersion, mainForm_.language.messages.lookup("version")));
+    updateLanguage(*this, language);
+    component("labelVersion").setCaption(replaceFirst("%VERSION%", programVersion, language.messages.lookup("version")));
 }
 
 // Only a web address is opened: the text comes from the language file too,
 // and must not be able to start a program.
 void TaboutForm::labelLinkClick(forms::Component*)
 {
-    if (const auto address = webAddressToOpen(findComponent("labelLink")->caption())) shellOpen(handle(), *address);
+    if (const auto address = webAddressToOpen(component("labelLink").caption())) shellOpen(handle(), *address);
 }

@@ -2,15 +2,11 @@
 #pragma once
 
 #include "forms/forms.h"
-
-class TmainForm;
+#include "i18n/language.h"
 
 class TaboutForm : public forms::Form {
 public:
-    explicit TaboutForm(TmainForm& mainForm);
+    explicit TaboutForm(LanguageState& language);
 
     void labelLinkClick(forms::Component* sender = nullptr);
-
-private:
-    TmainForm& mainForm_;
 };

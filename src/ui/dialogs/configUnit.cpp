@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <utility>
+
+#include "base/files.h"
 #include "base/iniFile.h"
 #include "app/settings.h"
 #include "base/winText.h"
-#include "ui/mainUnit.h"
 
 using forms::Kind;
 
@@ -62,35 +64,45 @@ HICON warningIcon(int width, int height)
 
 } // namespace
 
-TconfigForm::TconfigForm(TmainForm& mainForm) : forms::Form(configFormDef()), mainForm_(mainForm)
+TconfigForm::TconfigForm(LanguageState& language)
+    : forms::Form(configFormDef()), language_(language), saveWindowBox_(component("cBoxSaveWindow")),
+      hideHotfixesBox_(component("cBoxHideHotfixes")), editCommandsBox_(component("cBoxEditCommands")),
+      languageCombo_(component("comboLanguage")), authorValue_(component("labelLanguageAuthorValue")),
+      versionValue_(component("labelLanguageVersionValue"))
 {
-    findComponent("warnEditCommands")->showIcon(warningIcon);
-    findComponent("warningLegend")->showIcon(warningIcon);
-    findComponent("comboLanguage")->onClick = [this](forms::Component& sender) { comboLanguageClick(&sender); };
-    findComponent("configOk")->onClick = [this](forms::Component& sender) { configOkClick(&sender); };
-    findComponent("configCancel")->onClick = [this](forms::Component& sender) { configCancelClick(&sender); };
+    component("warnEditCommands").showIcon(warningIcon);
+    component("warningLegend").showIcon(warningIcon);
+    languageCombo_.onClick = [this](forms::Component& sender) { comboLanguageClick(&sender); };
+    component("configOk").onClick = [this](forms::Component& sender) { configOkClick(&sender); };
+    component("configCancel").onClick = [this](forms::Component& sender) { configCancelClick(&sender); };
     onShow = [this] { formShow(); };
-    mainForm_.configHideHotfixesBox = findComponent("cBoxHideHotfixes");
-    mainForm_.updateLanguage(*this);
+    updateLanguage(*this, language_);
+}
+
+std::optional<ConfigChoice> TconfigForm::edit(const Settings& settings)
+{
+    settings_ = settings;
+    choice_.reset();
+    showModal();
+    return std::exchange(choice_, std::nullopt);
 }
 
 std::string TconfigForm::languageFolder() const
 {
-    return mainForm_.language.folder;
+    return language_.folder;
 }
 
 void TconfigForm::formShow()
 {
-    findComponent("cBoxSaveWindow")->setChecked(mainForm_.settings.saveWindow);
-    findComponent("cBoxHideHotfixes")->setChecked(mainForm_.settings.hideHotfixes);
-    findComponent("cBoxEditCommands")->setChecked(mainForm_.settings.editCommands);
+    saveWindowBox_.setChecked(settings_.saveWindow);
+    hideHotfixesBox_.setChecked(settings_.hideHotfixes);
+    editCommandsBox_.setChecked(settings_.editCommands);
 
-    auto& combo = *findComponent("comboLanguage");
+    auto& combo = languageCombo_;
     languageFileList.clear();
     combo.clearItems();
     const std::string folder = languageFolder();
-    const DWORD attributes = GetFileAttributesW(toWide(folder).c_str());
-    noLanguageFolder_ = attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    noLanguageFolder_ = !isFolder(folder);
     if (noLanguageFolder_) {
         combo.setItemIndex(combo.addItem("none"));
         combo.setEnabled(false);
@@ -110,36 +122,33 @@ void TconfigForm::formShow()
         languageFileList.insert(languageFileList.begin() + std::min<size_t>(static_cast<size_t>(at),
                                                                           languageFileList.size()),
                                 fileName);
-        if (fileName == mainForm_.language.languageFile) combo.setItemIndex(at);
-        findComponent("labelLanguageAuthorValue")->setCaption(mainForm_.language.languageAuthor);
-        findComponent("labelLanguageVersionValue")->setCaption(mainForm_.language.languageVersion);
+        if (fileName == language_.languageFile) combo.setItemIndex(at);
+        authorValue_.setCaption(language_.languageAuthor);
+        versionValue_.setCaption(language_.languageVersion);
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }
 
 void TconfigForm::comboLanguageClick(forms::Component*)
 {
-    const int index = findComponent("comboLanguage")->itemIndex();
+    const int index = languageCombo_.itemIndex();
     if (index < 0 || noLanguageFolder_ || index >= static_cast<int>(languageFileList.size())) return;
     const IniFile file(languageFolder() + languageFileList[static_cast<size_t>(index)]);
-    findComponent("labelLanguageAuthorValue")->setCaption(file.readString("main", "author", ""));
-    findComponent("labelLanguageVersionValue")->setCaption(file.readString("main", "version", ""));
+    authorValue_.setCaption(file.readString("main", "author", ""));
+    versionValue_.setCaption(file.readString("main", "version", ""));
 }
 
 void TconfigForm::configOkClick(forms::Component*)
 {
-    const int index = findComponent("comboLanguage")->itemIndex();
-    if (index >= 0 && !noLanguageFolder_ && index < static_cast<int>(languageFileList.size())) {
-        mainForm_.language.languageFile = languageFileList[static_cast<size_t>(index)];
-        for (forms::Form* window : mainForm_.windows) mainForm_.updateLanguage(*window);
-    }
-    auto& settings = mainForm_.settings;
-    settings.saveWindow = findComponent("cBoxSaveWindow")->checked();
-    settings.hideHotfixes = findComponent("cBoxHideHotfixes")->checked();
-    settings.editCommands = findComponent("cBoxEditCommands")->checked();
-    mainForm_.showOptions();
-    mainForm_.generateAppList();
-    close();
+    ConfigChoice choice{settings_, language_.languageFile};
+    const int index = languageCombo_.itemIndex();
+    if (index >= 0 && !noLanguageFolder_ && index < static_cast<int>(languageFileList.size()))
+        choice.languageFile = languageFileList[static_cast<size_t>(index)];
+    choice.settings.saveWindow = saveWindowBox_.checked();
+    choice.settings.hideHotfixes = hideHotfixesBox_.checked();
+    choice.settings.editCommands = editCommandsBox_.checked();
+    choice_ = std::move(choice);
+    close(forms::ModalResult::ok);
 }
 
 void TconfigForm::configCancelClick(forms::Component*)

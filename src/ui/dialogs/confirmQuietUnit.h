@@ -1,10 +1,9 @@
-// Asks before a quiet uninstall; Yes closes the dialog, then runs it and
-// returns when its wait ends.
+// Asks before a quiet uninstall.
 #pragma once
 
 #include "ui/dialogs/yesNoDialog.h"
 
 class TconfirmQuietForm : public YesNoDialog {
 public:
-    explicit TconfirmQuietForm(TmainForm& mainForm);
+    explicit TconfirmQuietForm(LanguageState& language);
 };

@@ -1,13 +1,10 @@
 #include "ui/dialogs/confirmRemoveUnit.h"
 
-#include "ui/mainUnit.h"
-
-TconfirmRemoveForm::TconfirmRemoveForm(TmainForm& mainForm)
-    : YesNoDialog(mainForm,
+TconfirmRemoveForm::TconfirmRemoveForm(LanguageState& language)
+    : YesNoDialog(language,
                   {.name = "confirmRemoveForm",
                    .caption = "Remove key",
                    .labelName = "labelRemove",
                    .message = "This will not uninstall the application.\r\nAre you sure you want to do this  ?"})
 {
-    yesAction = [this](forms::Component& sender) { mainForm_.appRemoveKey(&sender); };
 }

@@ -5,5 +5,5 @@
 
 class TconfirmRemoveForm : public YesNoDialog {
 public:
-    explicit TconfirmRemoveForm(TmainForm& mainForm);
+    explicit TconfirmRemoveForm(LanguageState& language);
 };

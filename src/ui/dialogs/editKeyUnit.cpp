@@ -1,7 +1,6 @@
 #include "ui/dialogs/editKeyUnit.h"
 
-#include "registry/entryStore.h"
-#include "ui/mainUnit.h"
+#include <utility>
 
 using forms::Kind;
 
@@ -27,71 +26,53 @@ forms::FormDef editKeyFormDef()
 
 } // namespace
 
-TeditKeyForm::TeditKeyForm(TmainForm& mainForm) : forms::Form(editKeyFormDef()), mainForm_(mainForm)
+TeditKeyForm::TeditKeyForm(LanguageState& language)
+    : forms::Form(editKeyFormDef()), edit_(component("editKey")), ok_(component("okEditKey"))
 {
-    auto& edit = *findComponent("editKey");
-    edit.onKeyPress = [this](forms::Component& sender, wchar_t& key) { editKeyKeyPress(sender, key); };
-    edit.onChange = [this](forms::Component& sender) { editKeyChange(sender); };
-    for (const char* name : {"okEditKey", "cancelEditKey"})
-        findComponent(name)->onKeyPress = [this](forms::Component& sender, wchar_t& key) {
+    edit_.onKeyPress = [this](forms::Component& sender, wchar_t& key) { editKeyKeyPress(sender, key); };
+    edit_.onChange = [this](forms::Component& sender) { editKeyChange(sender); };
+    for (forms::Component* button : {&ok_, &component("cancelEditKey")})
+        button->onKeyPress = [this](forms::Component& sender, wchar_t& key) {
             echapKeyPress(sender, key);
         };
-    findComponent("okEditKey")->onClick = [this](forms::Component& sender) { okEditKeyClick(&sender); };
-    findComponent("cancelEditKey")->onClick = [this](forms::Component& sender) { cancelEditKeyClick(&sender); };
+    ok_.onClick = [this](forms::Component& sender) { okEditKeyClick(&sender); };
+    component("cancelEditKey").onClick = [this](forms::Component& sender) { cancelEditKeyClick(&sender); };
     onShow = [this] { formShow(); };
-    mainForm_.updateLanguage(*this);
+    updateLanguage(*this, language);
+}
+
+std::optional<std::string> TeditKeyForm::edit(const std::string& text,
+                                              std::function<bool(const std::string&)> accept)
+{
+    text_ = text;
+    accept_ = std::move(accept);
+    accepted_.reset();
+    showModal();
+    accept_ = nullptr;
+    return std::exchange(accepted_, std::nullopt);
 }
 
 void TeditKeyForm::formShow()
 {
-    auto& edit = *findComponent("editKey");
-    shown_.reset();
-    if (mainForm_.rows().selectedIndex() < 0 || mainForm_.currentKey.empty()) {
-        editKeyName = {};
-    } else {
-        editKeyName = mainForm_.currentKey;
-        shown_ = mainForm_.shownEntry(editKeyName);
-        std::string text;
-        try {
-            text = getKeyValue(editKeyName, mainForm_.editValueName);
-        } catch (const AppError&) {
-            // A value that cannot be read as text opens empty, to be written anew.
-        }
-        edit.setCaption(text);
-    }
-    findComponent("okEditKey")->setEnabled(!edit.caption().empty());
-    focusControl(edit);
-    SendMessageW(edit.handle(), EM_SETSEL, 0, -1);
+    edit_.setCaption(text_);
+    ok_.setEnabled(!edit_.caption().empty());
+    focusControl(edit_);
+    SendMessageW(edit_.handle(), EM_SETSEL, 0, -1);
 }
 
 void TeditKeyForm::okEditKeyClick(forms::Component*)
 {
-    const std::string text = findComponent("editKey")->caption();
-    if (editKeyName.empty() || text.empty()) return;
-    // Written only over what the user saw when the dialog opened.
-    if (shown_ && !mainForm_.stillAsShown(*shown_)) {
-        cancelEditKeyClick(nullptr);
-        return;
-    }
-    // Without its backup the value is not written: the error keeps the dialog open.
-    auto backup = mainForm_.backUpBeforeChange(mainForm_.editValueName == "DisplayName" ? "rename" : "edit",
-                                               editKeyName, mainForm_.editValueName);
-    try {
-        setKeyValue(editKeyName, mainForm_.editValueName, text);
-    } catch (const EntryChangeError& error) {
-        // The dialog stays open with what was typed.
-        throw AppError(mainForm_.entryErrorText(error));
-    }
-    mainForm_.recordChange(std::move(backup));
-    mainForm_.generateAppList();
-    close();
+    const std::string text = edit_.caption();
+    if (text.empty() || !isModal()) return;
+    if (accept_ && !accept_(text)) return; // stays open with what was typed
+    accepted_ = text;
+    close(forms::ModalResult::ok);
 }
 
 void TeditKeyForm::cancelEditKeyClick(forms::Component*)
 {
-    editKeyName = {};
-    findComponent("editKey")->setCaption("");
-    close();
+    edit_.setCaption("");
+    close(forms::ModalResult::cancel);
 }
 
 void TeditKeyForm::editKeyKeyPress(forms::Component& sender, wchar_t& key)
@@ -115,5 +96,5 @@ void TeditKeyForm::echapKeyPress(forms::Component&, wchar_t& key)
 
 void TeditKeyForm::editKeyChange(forms::Component&)
 {
-    findComponent("okEditKey")->setEnabled(!findComponent("editKey")->caption().empty());
+    ok_.setEnabled(!edit_.caption().empty());
 }

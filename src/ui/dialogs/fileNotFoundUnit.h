@@ -5,5 +5,5 @@
 
 class TfileNotFoundForm : public YesNoDialog {
 public:
-    explicit TfileNotFoundForm(TmainForm& mainForm);
+    explicit TfileNotFoundForm(LanguageState& language);
 };

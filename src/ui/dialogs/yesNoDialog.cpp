@@ -1,6 +1,5 @@
 #include "ui/dialogs/yesNoDialog.h"
 
-#include "ui/mainUnit.h"
 
 namespace {
 
@@ -25,20 +24,25 @@ forms::FormDef yesNoFormDef(const YesNoDialogDef& def)
 
 } // namespace
 
-YesNoDialog::YesNoDialog(TmainForm& mainForm, const YesNoDialogDef& def)
-    : forms::Form(yesNoFormDef(def)), mainForm_(mainForm), labelName_(def.labelName)
+YesNoDialog::YesNoDialog(LanguageState& language, const YesNoDialogDef& def)
+    : forms::Form(yesNoFormDef(def)), labelName_(def.labelName)
 {
-    findComponent("buttonYes")->onClick = [this](forms::Component& sender) { buttonYesClick(sender); };
-    findComponent("buttonNo")->onClick = [this](forms::Component& sender) { buttonNoClick(sender); };
+    component("buttonYes").onClick = [this](forms::Component& sender) { buttonYesClick(sender); };
+    component("buttonNo").onClick = [this](forms::Component& sender) { buttonNoClick(sender); };
     onShow = [this] { formShow(); };
-    mainForm_.updateLanguage(*this);
+    updateLanguage(*this, language);
+}
+
+bool YesNoDialog::ask()
+{
+    return showModal() == forms::ModalResult::yes;
 }
 
 void YesNoDialog::formShow()
 {
-    forms::Component& label = *findComponent(labelName_);
-    forms::Component& yes = *findComponent("buttonYes");
-    forms::Component& no = *findComponent("buttonNo");
+    forms::Component& label = component(labelName_);
+    forms::Component& yes = component("buttonYes");
+    forms::Component& no = component("buttonNo");
     // In the window's pixels: the label measures its text in its own font,
     // the margins are the design's scaled to the window's DPI.
     label.autoSize();
@@ -53,19 +57,12 @@ void YesNoDialog::formShow()
     no.setBounds(yesLeft + yesWidth + gap, noRect.top, yesWidth, noRect.bottom - noRect.top);
 }
 
-// The dialog is gone before its action runs: an action that waits (the
-// quiet uninstall) leaves the main window enabled and in front, where the
-// user can end the wait, and a second Yes cannot start it again.
-void YesNoDialog::buttonYesClick(forms::Component& sender)
+void YesNoDialog::buttonYesClick(forms::Component&)
 {
-    close(); // the modal showing ends once this handler returns
-    EnableWindow(mainForm_.handle(), TRUE);
-    hide();
-    if (IsWindowVisible(mainForm_.handle())) SetActiveWindow(mainForm_.handle());
-    if (yesAction) yesAction(sender);
+    close(forms::ModalResult::yes);
 }
 
 void YesNoDialog::buttonNoClick(forms::Component&)
 {
-    close();
+    close(forms::ModalResult::no);
 }

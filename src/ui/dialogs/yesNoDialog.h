@@ -1,13 +1,11 @@
 // The layout and behaviour shared by the three yes/no dialogs: a two-line
-// message, Yes closing the dialog and then running its action, No closing.
+// message; ask() shows it and answers whether the user said yes.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "forms/forms.h"
-
-class TmainForm;
+#include "i18n/language.h"
 
 struct YesNoDialogDef {
     std::string name;
@@ -19,17 +17,15 @@ struct YesNoDialogDef {
 
 class YesNoDialog : public forms::Form {
 public:
-    YesNoDialog(TmainForm& mainForm, const YesNoDialogDef& def);
+    YesNoDialog(LanguageState& language, const YesNoDialogDef& def);
 
-    // What Yes does once the dialog has closed.
-    std::function<void(forms::Component& sender)> yesAction;
+    // Shows the question; true for Yes. The dialog is gone when it answers,
+    // so that what Yes starts (a wait, say) has the main window in front.
+    bool ask();
 
     // The show-time layout: the label sized to its text, the dialog's outer
     // width 24 more, the buttons around the middle of the outer width.
     void formShow();
-
-protected:
-    TmainForm& mainForm_;
 
 private:
     void buttonYesClick(forms::Component& sender);

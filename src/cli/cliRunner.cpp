@@ -1,0 +1,168 @@
+#include "cli/cliRunner.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "actions/entryRecords.h"
+#include "actions/exportList.h"
+#include "base/systemLibrary.h"
+#include "base/winText.h"
+#include "cli/cliCommands.h"
+#include "registry/appList.h"
+
+namespace {
+
+HANDLE& interruptHandle()
+{
+    static HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return event;
+}
+
+BOOL WINAPI onConsoleControl(DWORD type)
+{
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
+    SetEvent(interruptHandle());
+    return TRUE;
+}
+
+// The entries the list shows with the request's filter and hotfix option,
+// in its order, of the places asked for.
+std::vector<const ListedEntry*> listedRows(const AppSnapshot& snapshot, const CliRequest& request)
+{
+    AppListInputs inputs;
+    inputs.hideHotfixes = request.hideHotfixes;
+    inputs.filter = request.filter;
+    inputs.onlyBroken = request.onlyBroken;
+    std::vector<const ListedEntry*> rows;
+    for (size_t at : shownEntries(snapshot, inputs)) {
+        const ListedEntry& entry = snapshot.entries[at];
+        const auto& places = request.places;
+        if (places.empty() || std::find(places.begin(), places.end(), entry.entry.place) != places.end())
+            rows.push_back(&entry);
+    }
+    return rows;
+}
+
+} // namespace
+
+bool interrupted()
+{
+    return WaitForSingleObject(interruptHandle(), 0) == WAIT_OBJECT_0;
+}
+
+HANDLE interruptEvent()
+{
+    return interruptHandle();
+}
+
+std::vector<std::string> commandLineArguments()
+{
+    std::vector<std::string> arguments;
+    if (!hasArguments(toUtf8(GetCommandLineW()))) return arguments;
+    static const auto split =
+        systemFunction<decltype(CommandLineToArgvW)>(L"shell32.dll", "CommandLineToArgvW");
+    if (!split) return arguments;
+    int count = 0;
+    wchar_t** given = split(GetCommandLineW(), &count);
+    if (!given) return arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(toUtf8(given[i]));
+    LocalFree(given);
+    return arguments;
+}
+
+int runList(const CliRequest& request, CliOutput& output)
+{
+    AppSnapshot snapshot;
+    try {
+        // Checked too, on this thread: a command line has no window to keep
+        // answering meanwhile.
+        snapshot = readCheckedAppSnapshot();
+    } catch (const std::exception& error) {
+        output.message(std::string("The registry could not be read: ") + error.what());
+        return exitCode::registryUnreadable;
+    }
+    if (!snapshot.listed) {
+        output.message("The registry could not be read: no place's Uninstall key could be opened.");
+        return exitCode::registryUnreadable;
+    }
+    const std::vector<const ListedEntry*> rows = listedRows(snapshot, request);
+
+    std::vector<std::string> names;
+    std::string bytes;
+    if (request.format == ExportFormat::text) {
+        names.reserve(rows.size());
+        for (const ListedEntry* row : rows) names.push_back(row->name);
+        bytes = exportFileText(names);
+    } else {
+        std::vector<EntryRecord> records;
+        records.reserve(rows.size());
+        for (const ListedEntry* row : rows) {
+            std::vector<std::string> unreadable;
+            records.push_back(readEntryRecord(*row, &unreadable));
+            for (const auto& value : unreadable)
+                output.message(records.back().id + ": " + value + " could not be read as text; it is left empty.");
+        }
+        bytes = recordsText(request.format, records, request.separator);
+    }
+
+    if (!request.outFile) {
+        if (output.data(bytes)) return exitCode::success;
+        output.message("The list could not be written to the standard output.");
+        return exitCode::failed;
+    }
+    try {
+        // The text file is the window's export, byte for byte.
+        if (request.format == ExportFormat::text) writeExportFile(*request.outFile, names);
+        else writeExportBytes(*request.outFile, bytes);
+    } catch (const std::exception& error) {
+        output.message(error.what());
+        return exitCode::failed;
+    }
+    output.message(std::to_string(rows.size()) + (rows.size() == 1 ? " entry" : " entries") + " written to " +
+                   *request.outFile + ".");
+    return exitCode::success;
+}
+
+int runCommandLine(const std::vector<std::string>& arguments)
+{
+    CliOutput output;
+    const CliParse parse = parseCommandLine(arguments);
+    if (!parse.request) {
+        output.message(parse.error);
+        output.message("/? shows the switches.");
+        return exitCode::badArguments;
+    }
+    const CliRequest& request = *parse.request;
+    SetConsoleCtrlHandler(onConsoleControl, TRUE);
+    int code = exitCode::success;
+    try {
+        switch (request.command) {
+        case CliCommand::help: output.data(helpText()); break;
+        case CliCommand::list: code = runList(request, output); break;
+        case CliCommand::uninstall:
+        case CliCommand::modify:
+        case CliCommand::remove:
+            for (const EntryId& entry : request.entries) {
+                if (interrupted()) break;
+                const int one = request.command == CliCommand::remove ? runRemove(request, entry, output)
+                                                                      : runLaunch(request, entry, output);
+                code = worseExitCode(code, one);
+            }
+            break;
+        case CliCommand::restore:
+            for (const std::string& file : request.files) {
+                if (interrupted()) break;
+                code = worseExitCode(code, runRestore(request, file, output));
+            }
+            break;
+        }
+    } catch (const std::exception& error) {
+        output.message(error.what());
+        code = worseExitCode(code, exitCode::failed);
+    }
+    if (interrupted()) code = worseExitCode(code, exitCode::cancelled);
+    return code;
+}

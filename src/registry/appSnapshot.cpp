@@ -1,0 +1,119 @@
+#include "registry/appSnapshot.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "base/textRules.h"
+#include "registry/entryRules.h"
+
+bool isBroken(const ListedEntry& entry)
+{
+    return entry.check.command.found() || entry.check.location.found();
+}
+
+std::vector<EntryProblem> entryProblems(const ListedEntry& entry)
+{
+    std::vector<EntryProblem> problems;
+    for (const EntryProblem* problem : {&entry.check.command, &entry.check.location})
+        if (problem->found()) problems.push_back(*problem);
+    return problems;
+}
+
+void settleChecks(AppSnapshot& snapshot)
+{
+    snapshot.brokenCount = 0;
+    snapshot.checked = true;
+    // Name and version, with a NUL between them that neither holds.
+    std::unordered_map<std::string, std::vector<size_t>> sameNameAndVersion;
+    for (size_t at = 0; at < snapshot.entries.size(); ++at) {
+        ListedEntry& entry = snapshot.entries[at];
+        entry.alsoListedIn.clear();
+        if (!entry.check.done) {
+            snapshot.checked = false;
+            continue;
+        }
+        if (isBroken(entry)) ++snapshot.brokenCount;
+        if (!entry.check.versionKnown) continue;
+        std::string key = entry.name;
+        key += '\0';
+        key += entry.check.version;
+        sameNameAndVersion[key].push_back(at);
+    }
+    for (const auto& [key, group] : sameNameAndVersion) {
+        if (group.size() < 2) continue;
+        for (size_t at : group) {
+            ListedEntry& entry = snapshot.entries[at];
+            for (size_t other : group) {
+                const EntryPlace& place = snapshot.entries[other].entry.place;
+                if (place == entry.entry.place) continue;
+                if (std::find(entry.alsoListedIn.begin(), entry.alsoListedIn.end(), place) == entry.alsoListedIn.end())
+                    entry.alsoListedIn.push_back(place);
+            }
+        }
+    }
+}
+
+std::vector<size_t> shownEntries(const AppSnapshot& snapshot, const AppListInputs& inputs)
+{
+    std::vector<size_t> rows;
+    if (!snapshot.listed) return rows;
+    const std::string filter = asciiLower(inputs.filter);
+    rows.reserve(snapshot.entries.size());
+    for (size_t at = 0; at < snapshot.entries.size(); ++at) {
+        const ListedEntry& entry = snapshot.entries[at];
+        if (entry.hotfix && inputs.hideHotfixes) continue;
+        if (inputs.onlyBroken && !isBroken(entry)) continue;
+        if (!passesLowerFilter(entry.lowerName, filter)) continue;
+        rows.push_back(at);
+    }
+    return rows;
+}
+
+std::vector<bool> namesInOtherPlaces(const AppSnapshot& snapshot)
+{
+    // Per name, the first place that lists it and whether another does.
+    struct Seen {
+        EntryPlace place;
+        bool several = false;
+    };
+    std::unordered_map<std::string, Seen> names;
+    names.reserve(snapshot.entries.size());
+    for (const ListedEntry& entry : snapshot.entries) {
+        const auto [at, added] = names.try_emplace(entry.name, Seen{entry.entry.place});
+        if (!added && !(at->second.place == entry.entry.place)) at->second.several = true;
+    }
+    std::vector<bool> several;
+    several.reserve(snapshot.entries.size());
+    for (const ListedEntry& entry : snapshot.entries) several.push_back(names.at(entry.name).several);
+    return several;
+}
+
+void keepChecks(AppSnapshot& snapshot, const AppSnapshot& former)
+{
+    // An entry by its place and key name.
+    const auto keyOf = [](const EntryId& entry) {
+        std::wstring key = entry.keyName;
+        key += static_cast<wchar_t>(entry.place.root == EntryRoot::currentUser ? L'u' : entry.place.wow32 ? L'w' : L'm');
+        return key;
+    };
+    std::unordered_map<std::wstring, const EntryCheck*> checks;
+    for (const ListedEntry& entry : former.entries)
+        if (entry.check.done) checks.emplace(keyOf(entry.entry), &entry.check);
+    if (checks.empty()) return;
+    for (ListedEntry& entry : snapshot.entries) {
+        if (entry.check.done) continue;
+        const auto found = checks.find(keyOf(entry.entry));
+        if (found != checks.end()) entry.check = *found->second;
+    }
+    settleChecks(snapshot);
+    snapshot.checked = false;
+}
+
+int rowOfEntry(const AppSnapshot& snapshot, const std::vector<size_t>& rows, const EntryId& entry)
+{
+    if (entry.empty()) return -1;
+    for (size_t row = 0; row < rows.size(); ++row)
+        if (rows[row] < snapshot.entries.size() && snapshot.entries[rows[row]].entry == entry)
+            return static_cast<int>(row);
+    return -1;
+}

@@ -1,0 +1,116 @@
+#include "registry/snapshotReader.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Unchecked entries that are checked before the list is shown.
+constexpr std::ptrdiff_t fewToCheck = 16;
+
+} // namespace
+
+SnapshotReader::SnapshotReader(std::function<void()> ready) : ready_(std::move(ready))
+{
+    worker_ = std::thread([this] { run(); });
+}
+
+SnapshotReader::~SnapshotReader()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+void SnapshotReader::request(const SnapshotRead& scope)
+{
+    {
+        std::lock_guard lock(mutex_);
+        ++requested_;
+        if (pending_) {
+            pending_->full = pending_->full || scope.full;
+            pending_->installerChanged = pending_->installerChanged || scope.installerChanged;
+            pending_->places |= scope.places;
+        } else {
+            pending_ = scope;
+        }
+    }
+    wake_.notify_all();
+}
+
+std::optional<AppSnapshot> SnapshotReader::take()
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(done_, std::nullopt);
+}
+
+void SnapshotReader::discard(AppSnapshot snapshot)
+{
+    {
+        std::lock_guard lock(mutex_);
+        discarded_.push_back(std::move(snapshot));
+    }
+    wake_.notify_all();
+}
+
+bool SnapshotReader::busy() const
+{
+    std::lock_guard lock(mutex_);
+    return answered_ != requested_ || done_.has_value();
+}
+
+void SnapshotReader::run()
+{
+    for (;;) {
+        std::optional<SnapshotRead> scope;
+        std::uint64_t answering = 0;
+        std::vector<AppSnapshot> discarded;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || pending_.has_value() || !discarded_.empty(); });
+            if (stopping_) return;
+            discarded.swap(discarded_);
+            if (pending_) {
+                scope = std::exchange(pending_, std::nullopt);
+                answering = requested_;
+            }
+        }
+        discarded.clear();
+        if (!scope) continue;
+        AppSnapshot snapshot = readAppSnapshot(cache_, *scope);
+        snapshot.reading = answering;
+        // The list first; the checks, which look at the disk, follow with a
+        // second snapshot of the same entries, unless every entry kept the
+        // checks of a former reading.
+        if (snapshot.checked) {
+            offer(std::move(snapshot), answering, true);
+            continue;
+        }
+        const auto overtaken = [this, answering] {
+            std::lock_guard lock(mutex_);
+            return stopping_ || requested_ != answering;
+        };
+        // A few keys written since the last reading are checked at once:
+        // the list waits for them less than a second list would cost.
+        const auto unchecked = std::count_if(snapshot.entries.begin(), snapshot.entries.end(),
+                                             [](const ListedEntry& entry) { return !entry.check.done; });
+        if (unchecked > fewToCheck && !offer(AppSnapshot(snapshot), answering, false)) continue;
+        if (checkAppSnapshot(cache_, snapshot, overtaken)) offer(std::move(snapshot), answering, true);
+    }
+}
+
+bool SnapshotReader::offer(AppSnapshot snapshot, std::uint64_t answering, bool last)
+{
+    {
+        std::lock_guard lock(mutex_);
+        // Overtaken: the next reading answers the newer request.
+        if (stopping_ || answering != requested_) return false;
+        done_ = std::move(snapshot);
+        if (last) answered_ = answering;
+    }
+    if (ready_) ready_();
+    return true;
+}

@@ -1,0 +1,204 @@
+// The checks of the application list's entries against the real registry
+// and disk: every place, as a program of the place's bitness sees it, and
+// what a partial reading checks again.
+#include "registry/appList.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "registry/entryPlace.h"
+#include "registry/entryRules.h"
+#include "registry/registryAccessor.h"
+#include "testRegistry.h"
+
+using namespace testreg;
+
+using AppListChecksTest = RegistryTest;
+
+namespace {
+
+std::map<std::string, EntryProblem::Kind> brokenIn(const AppSnapshot& snapshot)
+{
+    std::map<std::string, EntryProblem::Kind> broken;
+    for (const ListedEntry& entry : snapshot.entries) {
+        const auto problems = entryProblems(entry);
+        if (!problems.empty()) broken[entry.name] = problems.front().kind;
+    }
+    return broken;
+}
+
+} // namespace
+
+TEST_F(AppListChecksTest, BrokenEntriesInEveryPlaceAndTheChecksOfUnchangedKeysKept)
+{
+    using Kind = EntryProblem::Kind;
+    const std::wstring code = L"{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}";
+    const std::wstring packed = L"D4C3B2A1F6E5B8A7C9D01E2F3A4B5C6D";
+    int broken = 0;
+    for (const Place& place : places()) {
+        const std::wstring tag = place.root == HKEY_CURRENT_USER ? L"user" : place.view == KEY_WOW64_32KEY ? L"32" : L"64";
+        addEntryAt(place, L"Gone", L"Gone " + tag, L"C:\\Gone\\uninstall.exe /S");
+        addEntryAt(place, L"Here", L"Here " + tag, L"notepad.exe");
+        addEntryAt(place, code, L"Product " + tag, L"MsiExec.exe /X" + code);
+        ++broken;
+    }
+    // The product is the current user's: known to the per-user entries and
+    // the machine's alike.
+    RegCloseKey(createKey(userProductsPath() + L"\\" + packed + L"\\InstallProperties"));
+
+    // %ProgramFiles% of the 32-bit view is "Program Files (x86)", in both builds.
+    const bool wow = places().size() == 3;
+    const std::wstring x86 = L"C:\\Program Files (x86)\\Varnolet Check";
+    if (wow) {
+        CreateDirectoryW(x86.c_str(), nullptr);
+        CloseHandle(CreateFileW((x86 + L"\\un.exe").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        for (const Place* place : {&machine32, &machine64}) {
+            HKEY entry = createKeyAt(*place, place->entryPath(L"Expanded"));
+            const std::wstring name = place == &machine32 ? L"Expanded 32" : L"Expanded 64";
+            const std::wstring command = L"%ProgramFiles%\\Varnolet Check\\un.exe";
+            RegSetValueExW(entry, L"DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                           static_cast<DWORD>((name.size() + 1) * sizeof(wchar_t)));
+            RegSetValueExW(entry, L"UninstallString", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                           static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+            RegCloseKey(entry);
+        }
+        ++broken; // the 64-bit view's: no such folder in "Program Files"
+    }
+
+    const AppSnapshot snapshot = readCheckedAppSnapshot();
+    EXPECT_TRUE(snapshot.checked);
+    EXPECT_EQ(snapshot.brokenCount, broken);
+    std::map<std::string, Kind> expected = {{"Gone 64", Kind::programMissing}, {"Gone user", Kind::programMissing}};
+    if (wow) {
+        expected["Gone 32"] = Kind::programMissing;
+        expected["Expanded 64"] = Kind::programMissing;
+    }
+    EXPECT_EQ(brokenIn(snapshot), expected);
+
+    // Unchanged keys keep their checks; a key written since is checked anew;
+    // when the Installer's products change, the entries that asked it are.
+    AppListCache cache;
+    AppSnapshot first = readAppSnapshot(cache, SnapshotRead{});
+    EXPECT_FALSE(first.checked);
+    ASSERT_TRUE(checkAppSnapshot(cache, first, nullptr));
+    AppSnapshot same = readAppSnapshot(cache, SnapshotRead{.full = false});
+    EXPECT_TRUE(same.checked);
+    EXPECT_EQ(same.brokenCount, broken);
+    Sleep(20); // a later write time
+    setString(entryPath(L"Here"), L"UninstallString", L"C:\\Gone\\again.exe");
+    deleteTree(userProductsPath() + L"\\" + packed);
+    AppSnapshot changed = readAppSnapshot(cache, SnapshotRead{.full = false, .installerChanged = true});
+    EXPECT_FALSE(changed.checked);
+    std::vector<std::string> unchecked;
+    for (const ListedEntry& entry : changed.entries)
+        if (!entry.check.done) unchecked.push_back(entry.name);
+    std::sort(unchecked.begin(), unchecked.end());
+    std::vector<std::string> rechecked = {"Here 64"};
+    for (const Place& place : places())
+        rechecked.push_back(place.root == HKEY_CURRENT_USER ? "Product user"
+                                                             : place.view == KEY_WOW64_32KEY ? "Product 32" : "Product 64");
+    std::sort(rechecked.begin(), rechecked.end());
+    EXPECT_EQ(unchecked, rechecked);
+    ASSERT_TRUE(checkAppSnapshot(cache, changed, nullptr));
+    EXPECT_EQ(changed.brokenCount, broken + 1 + static_cast<int>(places().size()));
+    // An overtaken check ends at once, and says so.
+    AppSnapshot again = readAppSnapshot(cache, SnapshotRead{});
+    EXPECT_FALSE(checkAppSnapshot(cache, again, [] { return true; }));
+
+    if (wow) {
+        DeleteFileW((x86 + L"\\un.exe").c_str());
+        RemoveDirectoryW(x86.c_str());
+    }
+}
+
+// A reading of the places whose keys changed goes through those places'
+// keys only and lists what a full reading lists; a place it is not told of
+// is listed as the cache holds it.
+TEST_F(AppListChecksTest, APartialReadingGoesThroughTheChangedPlacesOnly)
+{
+    const std::vector<Place> all = places();
+    ASSERT_EQ(all.size(), entryPlaces().size());
+    constexpr int perPlace = 40;
+    for (size_t p = 0; p < all.size(); ++p)
+        for (int i = 0; i < perPlace; ++i)
+            addEntryAt(all[p], L"Key" + std::to_wstring(i),
+                       L"Place " + std::to_wstring(p) + L" entry " + std::to_wstring(i), L"notepad.exe");
+    const auto listed = [](const AppSnapshot& snapshot) {
+        std::vector<std::pair<std::string, std::wstring>> rows;
+        for (const ListedEntry& entry : snapshot.entries)
+            rows.emplace_back(entry.name, entry.entry.keyName + (entry.entry.place.wow32 ? L"/32" : L""));
+        return rows;
+    };
+    AppListCache cache;
+    readAppSnapshot(cache, SnapshotRead{});
+
+    // The first place: one key added, one renamed, one gone; the last place: one renamed.
+    Sleep(20); // a later write time
+    addEntryAt(all.front(), L"Added", L"Place 0 added", L"notepad.exe");
+    setString(all.front().entryPath(L"Key5"), L"DisplayName", L"Place 0 renamed");
+    deleteTree(all.front().entryPath(L"Key7"));
+    const std::wstring lastRenamed = L"Place " + std::to_wstring(all.size() - 1) + L" renamed";
+    HKEY last = createKeyAt(all.back(), all.back().entryPath(L"Key9"));
+    RegSetValueExW(last, L"DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(lastRenamed.c_str()),
+                   static_cast<DWORD>((lastRenamed.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(last);
+
+    const auto before = RegistryAccessor::callCount();
+    const AppSnapshot first = readAppSnapshot(cache, SnapshotRead{.full = false, .places = 1u});
+    const auto calls = RegistryAccessor::callCount() - before;
+    // Its keys enumerated, the two written read again: not a call per key of the other places.
+    EXPECT_LE(calls, static_cast<std::uint64_t>(perPlace + 20));
+    const auto names = listed(first);
+    const auto has = [&](const std::string& name) {
+        return std::any_of(names.begin(), names.end(), [&](const auto& row) { return row.first == name; });
+    };
+    EXPECT_TRUE(has("Place 0 added"));
+    EXPECT_TRUE(has("Place 0 renamed"));
+    EXPECT_FALSE(has("Place 0 entry 7"));
+    EXPECT_FALSE(has("Place " + std::to_string(all.size() - 1) + " renamed")); // not told of yet
+    const AppSnapshot both =
+        readAppSnapshot(cache, SnapshotRead{.full = false, .places = 1u | (1u << (all.size() - 1))});
+    EXPECT_EQ(listed(both), listed(readAppSnapshot()));
+    EXPECT_EQ(both.entries.size(), all.size() * perPlace);
+}
+
+// Thousands of keys to read are read, and their entries checked, by several
+// threads side by side: every entry once, with its own name or its
+// product's, in name order, and exactly the broken ones found so.
+TEST_F(AppListChecksTest, ThousandsOfKeysAreReadAndCheckedEachOnce)
+{
+    std::map<std::wstring, std::string> expected; // key name to the name listed
+    std::set<std::string> broken;
+    for (int i = 0; i < 3000; ++i) {
+        wchar_t code[64];
+        swprintf(code, 64, L"{%08X-1111-2222-3333-444455556666}", 0x10000000 + i);
+        const bool product = i % 10 == 0;
+        const std::wstring key = product ? std::wstring(code) : L"Entry" + std::to_wstring(i);
+        addEntry(key, L"Entry " + std::to_wstring(i), i % 7 == 0 ? L"C:\\Gone\\u.exe" : L"notepad.exe");
+        if (product) setString(productPath(packProductCode(std::wstring_view(key))), L"DisplayName",
+                               L"Product " + std::to_wstring(i));
+        expected[key] = (product ? "Product " : "Entry ") + std::to_string(i);
+        if (i % 7 == 0) broken.insert(expected[key]);
+    }
+    const AppSnapshot snapshot = readCheckedAppSnapshot();
+    EXPECT_TRUE(snapshot.checked);
+    EXPECT_EQ(snapshot.brokenCount, static_cast<int>(broken.size()));
+    std::set<std::string> found;
+    for (const auto& [name, kind] : brokenIn(snapshot)) {
+        EXPECT_EQ(kind, EntryProblem::Kind::programMissing) << name;
+        found.insert(name);
+    }
+    EXPECT_EQ(found, broken);
+    std::map<std::wstring, std::string> listed;
+    for (const ListedEntry& entry : snapshot.entries) {
+        EXPECT_TRUE(listed.emplace(entry.entry.keyName, entry.name).second) << entry.name << " listed twice";
+        EXPECT_EQ(entry.shownName, wide(entry.name));
+    }
+    EXPECT_EQ(listed, expected);
+    for (size_t at = 1; at < snapshot.entries.size(); ++at)
+        ASSERT_LE(CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, snapshot.entries[at - 1].shownName.c_str(), -1,
+                                 snapshot.entries[at].shownName.c_str(), -1),
+                  CSTR_EQUAL)
+            << "out of order at " << at;
+}
