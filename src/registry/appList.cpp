@@ -5,10 +5,10 @@
 #include <memory>
 #include <numeric>
 #include <optional>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/sideBySide.h"
 #include "base/textRules.h"
 #include "base/winText.h"
 #include "registry/entryPlace.h"
@@ -171,7 +171,8 @@ constexpr size_t readingThreads = 4;
 void readKeys(HKEY uninstallKey, const InstallerProducts& products, AppListCache::Place& place,
               const std::vector<size_t>& toRead)
 {
-    const auto readRange = [&](size_t first, size_t last) {
+    const size_t parts = toRead.size() >= keysForThreads ? readingThreads : 1;
+    sideBySide(toRead.size(), parts, [&](size_t, size_t first, size_t last) {
         RegistryAccessor registry(uninstallKey, 0);
         const auto [productsRoot, productsView] = products.productKeysRoot();
         RegistryAccessor productKeys(productsRoot, productsView);
@@ -180,15 +181,7 @@ void readKeys(HKEY uninstallKey, const InstallerProducts& products, AppListCache
             key.read = readListedName(registry, products, productKeys, keyName);
             if (key.read.listed) key.sortKey = sortKeyOf(toWide(key.read.name));
         }
-    };
-    if (toRead.size() < keysForThreads) {
-        readRange(0, toRead.size());
-        return;
-    }
-    std::vector<std::thread> readers;
-    for (size_t t = 0; t < readingThreads; ++t)
-        readers.emplace_back(readRange, toRead.size() * t / readingThreads, toRead.size() * (t + 1) / readingThreads);
-    for (auto& reader : readers) reader.join();
+    });
 }
 
 } // namespace
@@ -309,9 +302,11 @@ bool checkAppSnapshot(AppListCache& cache, AppSnapshot& snapshot, const std::fun
         const EntryCheck& check = snapshot.entries[index].check;
         if (!check.done || (!check.versionKnown && needsVersion[index])) toCheck.push_back(index);
     }
-    // Each range of entries on a thread of its own, with its own checks and
-    // keys; each entry and its cached key are touched by one thread only.
-    const auto checkRange = [&](size_t first, size_t last) {
+    // Each check waits on the disk or the registry: past keysForThreads
+    // entries, ranges of them are checked side by side, each with its own
+    // checks and keys; an entry and its cached key are touched by one thread.
+    const size_t parts = toCheck.size() >= keysForThreads ? readingThreads : 1;
+    const bool whole = sideBySide(toCheck.size(), parts, [&](size_t, size_t first, size_t last) {
         MachineChecks machine;
         // Each place's Uninstall key, opened when its first entry is checked.
         std::vector<std::unique_ptr<RegistryAccessor>> uninstallKeys(places.size()), entryKeys(places.size());
@@ -348,22 +343,7 @@ bool checkAppSnapshot(AppListCache& cache, AppSnapshot& snapshot, const std::fun
             }
         }
         return true;
-    };
-    bool whole = true;
-    if (toCheck.size() < keysForThreads) {
-        whole = checkRange(0, toCheck.size());
-    } else {
-        // Each check waits on the disk or the registry: side by side they
-        // take a fraction of the time.
-        std::vector<char> finished(readingThreads, 0);
-        std::vector<std::thread> checkers;
-        for (size_t t = 0; t < readingThreads; ++t)
-            checkers.emplace_back([&, t] {
-                finished[t] = checkRange(toCheck.size() * t / readingThreads, toCheck.size() * (t + 1) / readingThreads);
-            });
-        for (auto& checker : checkers) checker.join();
-        whole = std::all_of(finished.begin(), finished.end(), [](char done) { return done != 0; });
-    }
+    });
     if (!whole) return false;
     settleChecks(snapshot);
     return true;

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
-#include <thread>
 
 #include "base/appError.h"
+#include "base/sideBySide.h"
 #include "base/winText.h"
 #include "registry/entryPlace.h"
 
@@ -106,26 +106,19 @@ void subKeyNames(HKEY key, std::vector<std::wstring>& names, std::vector<std::ui
     }
     names.reserve(names.size() + subKeys);
     if (lastWrites) lastWrites->reserve(lastWrites->size() + subKeys);
-    const DWORD threads = subKeys >= keysForThreads ? enumerationThreads : 1;
-    if (threads == 1) {
-        subKeyRange(key, 0, subKeys, true, longest, names, lastWrites);
-        return;
-    }
     struct Range {
         std::vector<std::wstring> names;
         std::vector<std::uint64_t> lastWrites;
     };
-    std::vector<Range> ranges(threads);
-    std::vector<std::thread> workers;
-    for (DWORD t = 0; t < threads; ++t) {
-        const DWORD first = subKeys / threads * t, last = t + 1 == threads ? subKeys : subKeys / threads * (t + 1);
-        Range& range = ranges[t];
+    const size_t parts = subKeys >= keysForThreads ? enumerationThreads : 1;
+    std::vector<Range> ranges(parts);
+    // The last range goes on to the end: keys added meanwhile are listed too.
+    sideBySide(subKeys, parts, [&](size_t part, size_t first, size_t last) {
+        Range& range = ranges[part];
         range.names.reserve(last - first);
-        workers.emplace_back([=, &range] {
-            subKeyRange(key, first, last, t + 1 == threads, longest, range.names, lastWrites ? &range.lastWrites : nullptr);
-        });
-    }
-    for (auto& worker : workers) worker.join();
+        subKeyRange(key, static_cast<DWORD>(first), static_cast<DWORD>(last), part + 1 == parts, longest, range.names,
+                    lastWrites ? &range.lastWrites : nullptr);
+    });
     for (Range& range : ranges) {
         std::move(range.names.begin(), range.names.end(), std::back_inserter(names));
         if (lastWrites) lastWrites->insert(lastWrites->end(), range.lastWrites.begin(), range.lastWrites.end());

@@ -585,6 +585,13 @@ std::vector<std::wstring> texts(HWND list)
     return rows;
 }
 
+// A list box of the main window's style, as a window of its own.
+HWND newListBox()
+{
+    return CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | WS_VSCROLL | LBS_HASSTRINGS | LBS_NOTIFY, 0, 0, 200, 150,
+                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
 } // namespace
 
 // Rows changed here and there, far apart, are deleted and inserted where
@@ -592,8 +599,7 @@ std::vector<std::wstring> texts(HWND list)
 // are all added again.
 TEST(ListBoxRowsTest, ScatteredChangesReplaceOnlyTheirRows)
 {
-    HWND list = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | WS_VSCROLL | LBS_HASSTRINGS | LBS_NOTIFY, 0, 0, 200,
-                                150, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND list = newListBox();
     ASSERT_NE(list, nullptr);
     ListBoxRows rows(list);
     std::vector<std::wstring> first;
@@ -631,8 +637,7 @@ TEST(ListBoxRowsTest, ScatteredChangesReplaceOnlyTheirRows)
 // follow them down).
 TEST(ListBoxRowsTest, AListFilledFromNothingShowsItsFirstRows)
 {
-    HWND list = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | WS_VSCROLL | LBS_HASSTRINGS | LBS_NOTIFY, 0, 0, 200,
-                                150, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND list = newListBox();
     ASSERT_NE(list, nullptr);
     ListBoxRows rows(list);
     std::vector<std::wstring> names;

@@ -1,0 +1,36 @@
+// Work over a range of indices split into parts that run side by side.
+#pragma once
+
+#include <cstddef>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+// Runs work(part, first, last) over [0, count) cut into `parts` ranges of
+// near equal size, each on a thread of its own, and waits for them all; with
+// one part it runs on the caller's thread. The work returns void or bool;
+// true when no part returned false.
+template <class Work>
+bool sideBySide(std::size_t count, std::size_t parts, Work&& work)
+{
+    if (parts == 0) parts = 1;
+    const auto run = [&](std::size_t part) {
+        const std::size_t first = count * part / parts, last = count * (part + 1) / parts;
+        if constexpr (std::is_void_v<decltype(work(part, first, last))>) {
+            work(part, first, last);
+            return true;
+        } else {
+            return static_cast<bool>(work(part, first, last));
+        }
+    };
+    if (parts <= 1) return run(0);
+    std::vector<char> whole(parts, 0);
+    std::vector<std::thread> threads;
+    threads.reserve(parts);
+    for (std::size_t part = 0; part < parts; ++part)
+        threads.emplace_back([&, part] { whole[part] = run(part); });
+    for (auto& thread : threads) thread.join();
+    for (char done : whole)
+        if (!done) return false;
+    return true;
+}
