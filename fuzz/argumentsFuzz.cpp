@@ -15,19 +15,9 @@
 
 #include "cli/commandLine.h"
 #include "registry/entryIdentity.h"
+#include "invariant.h"
 
 namespace {
-
-[[noreturn]] void broken(const char* what, std::string_view input)
-{
-    std::fprintf(stderr, "invariant broken: %s [%.*s]\n", what, static_cast<int>(input.size()), input.data());
-    std::abort();
-}
-
-void check(bool holds, const char* what, std::string_view input)
-{
-    if (!holds) broken(what, input);
-}
 
 void checkRoundTrip(const EntryId& entry, std::string_view input)
 {

@@ -22,19 +22,9 @@
 
 #include "actions/launchRules.h"
 #include "registry/entryChecks.h"
+#include "invariant.h"
 
 namespace {
-
-[[noreturn]] void broken(const char* what, std::string_view line)
-{
-    std::fprintf(stderr, "invariant broken: %s [%.*s]\n", what, static_cast<int>(line.size()), line.data());
-    std::abort();
-}
-
-void check(bool holds, const char* what, std::string_view line)
-{
-    if (!holds) broken(what, line);
-}
 
 std::uint32_t fnv1a(std::string_view text, std::uint32_t seed)
 {

@@ -16,21 +16,7 @@
 #include <string_view>
 
 #include "ui/detailsRules.h"
-
-namespace {
-
-[[noreturn]] void broken(const char* what, std::string_view input)
-{
-    std::fprintf(stderr, "invariant broken: %s [%.*s]\n", what, static_cast<int>(input.size()), input.data());
-    std::abort();
-}
-
-void check(bool holds, const char* what, std::string_view input)
-{
-    if (!holds) broken(what, input);
-}
-
-} // namespace
+#include "invariant.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

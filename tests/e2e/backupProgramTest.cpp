@@ -181,25 +181,13 @@ protected:
         for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
             SetForegroundWindow(window);
             ASSERT_TRUE(waitFor([&] { return GetForegroundWindow() == window; })) << "the window did not come forward";
-            press({{VK_MENU, false}, {'F', false}, {'F', true}, {VK_MENU, true}});
+            pressKeys({{VK_MENU, false}, {'F', false}, {'F', true}, {VK_MENU, true}});
             opened = waitFor([] { return findShown(L"#32768", nullptr) != nullptr; }, 10);
-            if (!opened) press({{VK_ESCAPE, false}, {VK_ESCAPE, true}, {VK_ESCAPE, false}, {VK_ESCAPE, true}});
+            if (!opened) pressKeys({{VK_ESCAPE, false}, {VK_ESCAPE, true}, {VK_ESCAPE, false}, {VK_ESCAPE, true}});
         }
         ASSERT_TRUE(opened) << "the File menu did not open";
-        press({{accessKey, false}, {accessKey, true}});
+        pressKeys({{accessKey, false}, {accessKey, true}});
         EXPECT_TRUE(waitFor([] { return findShown(L"#32768", nullptr) == nullptr; })) << "the menu stayed open";
-    }
-    static void press(const std::vector<std::pair<WORD, bool>>& keys)
-    {
-        std::vector<INPUT> inputs;
-        for (const auto& [key, up] : keys) {
-            INPUT input{};
-            input.type = INPUT_KEYBOARD;
-            input.ki.wVk = key;
-            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-            inputs.push_back(input);
-        }
-        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
     }
 
     // The program's message box: its text, answered with the button.

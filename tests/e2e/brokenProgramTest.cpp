@@ -103,24 +103,12 @@ protected:
     {
         SetForegroundWindow(window);
         ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == window; }, "the window to come forward"));
-        press({{VK_MENU, false}, {'F', false}, {'F', true}, {VK_MENU, true}});
+        pressKeys({{VK_MENU, false}, {'F', false}, {'F', true}, {VK_MENU, true}});
         ASSERT_TRUE(waitUntil([] { return FindWindowW(L"#32768", nullptr) != nullptr; }, "the File menu to open"));
-        press({{accessKey, false}, {accessKey, true}});
+        pressKeys({{accessKey, false}, {accessKey, true}});
         EXPECT_TRUE(waitUntil([] { return FindWindowW(L"#32768", nullptr) == nullptr ||
                                           !IsWindowVisible(FindWindowW(L"#32768", nullptr)); },
                               "the menu to close"));
-    }
-    static void press(const std::vector<std::pair<WORD, bool>>& keys)
-    {
-        std::vector<INPUT> inputs;
-        for (const auto& [key, up] : keys) {
-            INPUT input{};
-            input.type = INPUT_KEYBOARD;
-            input.ki.wVk = key;
-            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-            inputs.push_back(input);
-        }
-        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
     }
 
     // What the details pane says is wrong with each row's entry, for the

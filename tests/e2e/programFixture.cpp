@@ -121,6 +121,19 @@ HWND waitForDialog(const wchar_t* title)
     return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
 }
 
+void pressKeys(const std::vector<std::pair<WORD, bool>>& keys)
+{
+    std::vector<INPUT> inputs;
+    for (const auto& [key, up] : keys) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
 bool waitForListRead(HWND mainWindow)
 {
     static const UINT readingNow = RegisterWindowMessageW(L"VarnoletReading");

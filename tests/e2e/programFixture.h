@@ -49,6 +49,8 @@ HWND waitForDialog(const wchar_t* title);
 // its checks found (it answers "VarnoletReading" with 0); false when it did
 // not by the deadline.
 bool waitForListRead(HWND mainWindow);
+// Types the keys as a person does, each pressed (false) or let go (true).
+void pressKeys(const std::vector<std::pair<WORD, bool>>& keys);
 
 // The program in a folder of its own, so that its settings file is its own.
 class ProgramTest : public testreg::RegistryTest {
