@@ -205,13 +205,17 @@ protected:
     }
     // Runs the program's loop until the wait ends, at most 30 s. From inside
     // that loop (a test's action during the wait) it only handles the
-    // pending messages.
+    // pending messages: also when the action runs at the first of them, as
+    // it does where the launch takes longer than the action's delay.
     void finishWait()
     {
         static int depth = 0;
-        pump();
-        if (depth > 0) return;
+        if (depth > 0) {
+            pump();
+            return;
+        }
         ++depth;
+        pump();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (form_->waitRunning() && std::chrono::steady_clock::now() < deadline) {
             forms::Application::instance().waitForWork();
