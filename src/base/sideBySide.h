@@ -6,6 +6,14 @@
 #include <type_traits>
 #include <vector>
 
+// How many threads large registry work is shared among. Under Wine every
+// registry call is a round trip to its server, most of it spent in the
+// calling process, so four threads side by side take a fraction of the
+// time. The 32-bit program keeps to one: where 32-bit code runs under an
+// emulator, several of its threads calling into Wine at once now and then
+// bring the process down.
+inline constexpr std::size_t registryThreads = sizeof(void*) >= 8 ? 4 : 1;
+
 // Runs work(part, first, last) over [0, count) cut into `parts` ranges of
 // near equal size, each on a thread of its own, and waits for them all; with
 // one part it runs on the caller's thread. The work returns void or bool;

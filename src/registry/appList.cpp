@@ -159,11 +159,9 @@ struct AppListCache::Place {
 
 namespace {
 
-// Past this many keys to read, four threads read them side by side: under
-// Wine each registry call is a round trip to the server, most of which is
-// spent in the calling process.
+// Past this many keys to read or entries to check, they are shared among
+// threads.
 constexpr size_t keysForThreads = 2048;
-constexpr size_t readingThreads = 4;
 
 // Reads the keys of the place at the indices given, with their sort keys.
 // Entry keys are opened below the open Uninstall key, which is in the
@@ -171,7 +169,7 @@ constexpr size_t readingThreads = 4;
 void readKeys(HKEY uninstallKey, const InstallerProducts& products, AppListCache::Place& place,
               const std::vector<size_t>& toRead)
 {
-    const size_t parts = toRead.size() >= keysForThreads ? readingThreads : 1;
+    const size_t parts = toRead.size() >= keysForThreads ? registryThreads : 1;
     sideBySide(toRead.size(), parts, [&](size_t, size_t first, size_t last) {
         RegistryAccessor registry(uninstallKey, 0);
         const auto [productsRoot, productsView] = products.productKeysRoot();
@@ -305,7 +303,7 @@ bool checkAppSnapshot(AppListCache& cache, AppSnapshot& snapshot, const std::fun
     // Each check waits on the disk or the registry: past keysForThreads
     // entries, ranges of them are checked side by side, each with its own
     // checks and keys; an entry and its cached key are touched by one thread.
-    const size_t parts = toCheck.size() >= keysForThreads ? readingThreads : 1;
+    const size_t parts = toCheck.size() >= keysForThreads ? registryThreads : 1;
     const bool whole = sideBySide(toCheck.size(), parts, [&](size_t, size_t first, size_t last) {
         MachineChecks machine;
         // Each place's Uninstall key, opened when its first entry is checked.

@@ -89,7 +89,6 @@ void subKeyRange(HKEY key, DWORD first, DWORD last, bool toEnd, DWORD longest, s
 // which is spent in the calling process, so ranges read side by side take a
 // fraction of the time (a place of 30,000 keys: 0.6 s alone, 0.25 s by four).
 constexpr DWORD keysForThreads = 4096;
-constexpr DWORD enumerationThreads = 4;
 
 // The names of an open key's subkeys, of any length, in the key's order
 // (with their last write times when asked for). A key added or removed
@@ -110,7 +109,7 @@ void subKeyNames(HKEY key, std::vector<std::wstring>& names, std::vector<std::ui
         std::vector<std::wstring> names;
         std::vector<std::uint64_t> lastWrites;
     };
-    const size_t parts = subKeys >= keysForThreads ? enumerationThreads : 1;
+    const size_t parts = subKeys >= keysForThreads ? registryThreads : 1;
     std::vector<Range> ranges(parts);
     // The last range goes on to the end: keys added meanwhile are listed too.
     sideBySide(subKeys, parts, [&](size_t part, size_t first, size_t last) {
