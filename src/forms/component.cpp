@@ -126,7 +126,9 @@ void Component::setShowHint(bool show)
 // is applied again.
 void Component::updateTooltip()
 {
-    if (!handle_) return;
+    // Before the window's hints are made, there is nothing to update: they
+    // are made from the components as they are then.
+    if (!handle_ || !form_.hintsMade()) return;
     HWND tip = form_.tooltip();
     if (!tip) return;
     TipTool wanted = TipTool::none;

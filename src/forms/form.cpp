@@ -171,7 +171,6 @@ Form::Form(FormDef def, HWND owner) : def_(std::move(def))
     RECT client;
     GetClientRect(handle_, &client);
     layout(client.right, client.bottom);
-    for (auto& component : components_) component->updateTooltip();
 }
 
 Form::~Form()
@@ -482,6 +481,10 @@ HWND Form::tooltip()
                                    GetModuleHandleW(nullptr), nullptr);
         SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(statusBarFont(dpi_)), FALSE);
         SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scaled(tooltipWidth));
+    }
+    if (tooltip_ && !hintsMade_) {
+        hintsMade_ = true;
+        for (auto& component : components_) component->updateTooltip();
     }
     return tooltip_;
 }

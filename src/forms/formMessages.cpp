@@ -114,8 +114,13 @@ LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPAR
     // A menu runs a loop of its own: watched handles are looked at meanwhile.
     if (message == WM_ENTERMENULOOP) Application::instance().enterForeignLoop();
     if (message == WM_EXITMENULOOP) Application::instance().leaveForeignLoop();
+    // The hints are made when the pointer first comes over the window: its
+    // own mouse messages (those over a disabled control among them) and the
+    // cursor question, which a control passes on to its parent first.
+    const bool mouse = message >= WM_MOUSEFIRST && message <= WM_MOUSELAST;
+    if ((mouse || message == WM_SETCURSOR) && !form->hintsMade_) form->tooltip();
     // The hints over disabled controls are areas of this window.
-    if (form->tooltip_ && message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) {
+    if (form->tooltip_ && mouse) {
         MSG relayed{window, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()), {}};
         const DWORD position = GetMessagePos();
         relayed.pt = {static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};

@@ -315,8 +315,11 @@ public:
     // Runs each time the window is about to appear.
     std::function<void()> onShow;
 
-    // The window's tooltip control, made when first needed.
+    // The window's tooltip control with every hint in it, made when first
+    // needed: when the pointer first comes over the window (the start makes
+    // no tooltip), or when asked for.
     HWND tooltip();
+    bool hintsMade() const { return hintsMade_; }
 
     // Selects the row of a list box as a user would: the click handler runs.
     void selectRow(Component& listBox, int index);
@@ -359,6 +362,7 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     UINT nextCommandId_ = 100;
     HWND tooltip_ = nullptr;
+    bool hintsMade_ = false;
     HWND savedFocus_ = nullptr;
     HICON windowIcons_[2] = {}; // small and big, at the window's DPI
     bool modal_ = false;
