@@ -1,45 +1,17 @@
 #include "actions/exportFormats.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <utility>
 
 #include "registry/entryRules.h"
+#include "registry/regFile.h"
 
 namespace {
 
 // The text with every byte sequence that is not UTF-8 replaced by U+FFFD.
 std::string validUtf8(std::string_view text)
 {
-    std::string result;
-    result.reserve(text.size());
-    for (size_t at = 0; at < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        size_t length = 0;
-        std::uint32_t codePoint = 0, least = 0;
-        if (lead < 0x80) {
-            result += text[at++];
-            continue;
-        }
-        if ((lead & 0xE0) == 0xC0) length = 2, codePoint = lead & 0x1F, least = 0x80;
-        else if ((lead & 0xF0) == 0xE0) length = 3, codePoint = lead & 0x0F, least = 0x800;
-        else if ((lead & 0xF8) == 0xF0) length = 4, codePoint = lead & 0x07, least = 0x10000;
-        bool valid = length != 0 && at + length <= text.size();
-        for (size_t i = 1; valid && i < length; ++i) {
-            const auto next = static_cast<unsigned char>(text[at + i]);
-            valid = (next & 0xC0) == 0x80;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        valid = valid && codePoint >= least && codePoint <= 0x10FFFF && !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
-        if (valid) {
-            result.append(text.substr(at, length));
-            at += length;
-        } else {
-            result += "\xEF\xBF\xBD";
-            ++at;
-        }
-    }
-    return result;
+    return utf8Of(utf16Of(text));
 }
 
 // A field as CSV writes it (text) and as JSON does: a string, a number

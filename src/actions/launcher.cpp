@@ -40,9 +40,7 @@ PathKind pathKind(const std::string& path)
         }
         found = buffer;
     }
-    const DWORD attributes = GetFileAttributesW(found.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::none;
-    return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::folder : PathKind::file;
+    return pathKindOf(found);
 }
 
 // 0 when the process was created; the handles are closed at once, the

@@ -6,10 +6,16 @@
 
 #include "base/winText.h"
 
+PathKind pathKindOf(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::none;
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::folder : PathKind::file;
+}
+
 bool fileExists(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesW(toWide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return pathKindOf(toWide(path)) == PathKind::file;
 }
 
 bool writeAll(HANDLE file, const void* data, std::size_t size)
@@ -27,8 +33,7 @@ bool writeAll(HANDLE file, const void* data, std::size_t size)
 
 bool isFolder(const std::wstring& path)
 {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return pathKindOf(path) == PathKind::folder;
 }
 
 bool isFolder(const std::string& path)

@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <string>
 
+#include "base/shellCommand.h"
+
+// Whether a file, a folder or nothing is at the path.
+PathKind pathKindOf(const std::wstring& path);
 // True when a file (not a folder) exists at the path.
 bool fileExists(const std::string& path);
 // True when a folder exists at the path (UTF-8 or UTF-16).

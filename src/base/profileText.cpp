@@ -6,14 +6,6 @@
 
 namespace {
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The value cut to at most maxUnits UTF-16 code units: a character beyond
 // the basic plane (four bytes in UTF-8) takes two.
 std::string_view cutToUnits(std::string_view value, size_t maxUnits)

@@ -28,6 +28,14 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b)
     return true;
 }
 
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 std::string replaceFirst(std::string_view pattern, std::string_view replacement, std::string_view source)
 {
     if (pattern.empty()) return std::string(source);

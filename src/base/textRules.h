@@ -14,6 +14,8 @@ std::string asciiLower(std::string_view text);
 std::string asciiUpper(std::string_view text);
 // Equal when the texts differ at most in ASCII letter case.
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);
+// The value of a hexadecimal digit in either case; -1 for any other character.
+int hexDigit(char c);
 
 // A file name with no folder part: not empty, not "." or "..", and without
 // '\\', '/', ':' or control characters.

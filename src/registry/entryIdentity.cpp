@@ -19,14 +19,6 @@ void appendEscape(std::string& text, std::uint32_t unit)
     for (int shift = 12; shift >= 0; shift -= 4) text += hexDigits[(unit >> shift) & 0xF];
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // One UTF-8 character at text[at]: its code point and length; nothing for
 // a malformed, overlong or surrogate sequence.
 std::optional<std::pair<std::uint32_t, size_t>> decodeUtf8(std::string_view text, size_t at)
@@ -102,7 +94,7 @@ std::optional<EntryId> parseIdentity(std::string_view text)
             if (at + 6 > text.size() || (text[at + 1] != 'u' && text[at + 1] != 'U')) return std::nullopt;
             std::uint32_t unit = 0;
             for (size_t i = at + 2; i < at + 6; ++i) {
-                const int digit = hexValue(text[i]);
+                const int digit = hexDigit(text[i]);
                 if (digit < 0) return std::nullopt;
                 unit = unit * 16 + static_cast<std::uint32_t>(digit);
             }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/files.h"
 #include "base/textRules.h"
 #include "base/winText.h"
 #include "registry/entryPlace.h"
@@ -14,9 +15,7 @@ PathKind pathKindAt(const std::string& path)
     // The rules never hand a network path or a device over; should one come,
     // it is not looked at, and counts as there.
     if (!isLocalFilePath(path)) return PathKind::file;
-    const DWORD attributes = GetFileAttributesW(toWide(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::none;
-    return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::folder : PathKind::file;
+    return pathKindOf(toWide(path));
 }
 
 bool foundOnSearchPath(const std::string& name, std::string_view extension)

@@ -41,15 +41,20 @@ std::string TmainForm::entryChangeText(const EntryStateChange& change) const
                                        utf16Of(messages.lookup("entryStateCreated"))));
 }
 
+std::optional<EntryStateChange> TmainForm::changedSince(const ShownEntry& shown) const
+{
+    if (!shown.known) return std::nullopt;
+    const ShownEntry now = shownEntry(shown.id);
+    if (!now.known || now.state == shown.state) return std::nullopt;
+    return compareEntryStates(shown.state, now.state);
+}
+
 bool TmainForm::stillAsShown(const ShownEntry& shown)
 {
-    if (!shown.known) return true;
-    const ShownEntry now = shownEntry(shown.id);
-    if (!now.known || now.state == shown.state) return true;
-    const MessageTable& messages = language.messages;
-    forms::showError(fillPlaceholders(messages.lookup("entryChangedMeanwhile"),
-                                      {{"%NAME%", shown.name},
-                                       {"%CHANGE%", entryChangeText(compareEntryStates(shown.state, now.state))}}));
+    const auto change = changedSince(shown);
+    if (!change) return true;
+    forms::showError(fillPlaceholders(language.messages.lookup("entryChangedMeanwhile"),
+                                      {{"%NAME%", shown.name}, {"%CHANGE%", entryChangeText(*change)}}));
     return false;
 }
 

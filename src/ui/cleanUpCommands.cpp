@@ -78,14 +78,10 @@ void TmainForm::removeEntries(const std::vector<ShownEntry>& targets)
             kept.emplace_back(name, messages.lookup("entryKeyNameUnusable"));
             continue;
         }
-        if (target.known) {
-            const ShownEntry now = shownEntry(target.id);
-            if (now.known && now.state != target.state) {
-                kept.emplace_back(name, fillPlaceholders(messages.lookup("cleanUpChangedSinceShown"),
-                                                         {{"%CHANGE%", entryChangeText(compareEntryStates(
-                                                                           target.state, now.state))}}));
-                continue;
-            }
+        if (const auto change = changedSince(target)) {
+            kept.emplace_back(name, fillPlaceholders(messages.lookup("cleanUpChangedSinceShown"),
+                                                     {{"%CHANGE%", entryChangeText(*change)}}));
+            continue;
         }
         // Nothing is removed without its backup.
         std::optional<UndoStep> step;

@@ -8,6 +8,7 @@
 #include "base/appError.h"
 #include "base/files.h"
 #include "base/profileText.h"
+#include "base/shellCommand.h"
 #include "base/textRules.h"
 #include "base/winText.h"
 #include "registry/entryPlace.h"
@@ -124,10 +125,8 @@ void TmainForm::showEntryPlace()
     // The key name, with where it lives when that is not the machine's
     // 64-bit view; the hint gives the path of its place.
     std::string caption = keyNameText(currentKey);
-    if (currentKey.place.root == EntryRoot::currentUser)
-        caption += " (" + language.messages.lookup("entryPlacePerUser") + ")";
-    else if (currentKey.place.wow32)
-        caption += " (" + language.messages.lookup("entryPlace32Bit") + ")";
+    if (currentKey.place.root == EntryRoot::currentUser || currentKey.place.wow32)
+        caption += " (" + placeName(currentKey.place) + ")";
     auto& label = controls_.labelRegKeyValue;
     label.setCaption(caption);
     label.setHint(toUtf8(placePathText(currentKey.place)));

@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/shellCommand.h"
-
 struct IconLocation {
     std::string path;
     // The text after the last comma, or "0" when there is no comma.
@@ -21,13 +19,10 @@ struct IconLocation {
 // trimmed or expanded.
 IconLocation parseDisplayIcon(std::string_view displayIcon);
 
-// isLocalFilePath: whether the path of a "DisplayIcon" may be looked at.
-
 // Kilobytes as megabytes: the quotient rounded to single precision, shown
 // with two decimals, groups of three digits and a blank and "Mo" after it.
 std::string megabytesText(std::int64_t kilobytes, std::string_view thousandSeparator,
                           std::string_view decimalSeparator);
-
 
 // "'%s' is not a valid integer value" for the text.
 std::string notAnIntegerMessage(std::string_view text);

@@ -130,6 +130,9 @@ public:
     // True when the entry still holds what it held when shown; otherwise
     // says what changed and answers false: nothing may be done then.
     bool stillAsShown(const ShownEntry& shown);
+    // What changed in the entry since it was shown; nothing when it holds
+    // the same, or when it cannot be read either time.
+    std::optional<EntryStateChange> changedSince(const ShownEntry& shown) const;
     // The entry's display name, else its key name, for the messages.
     std::string entryNameText(const EntryId& entry) const;
     // What changed in an entry, for the messages.

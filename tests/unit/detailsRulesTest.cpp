@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/shellCommand.h"
 #include "base/profileText.h"
 #include "registry/entryRules.h"
 #include "ui/detailsRules.h"
