@@ -136,8 +136,13 @@ struct AppListCache::Place {
     struct Key {
         std::uint64_t lastWrite = 0;
         ListedName read;
-        // The shown name's sort key, made when the key was read.
+        // The shown name as the list needs it, made when the key was read:
+        // wide, ASCII-lower-cased for the filter, its sort key, and whether
+        // it names a hotfix.
+        std::wstring shownName;
+        std::string lowerName;
         std::string sortKey;
+        bool hotfix = false;
         // What the checks found, kept with the reading of the key.
         EntryCheck check;
         bool checkAskedInstaller = false;
@@ -177,7 +182,11 @@ void readKeys(HKEY uninstallKey, const InstallerProducts& products, AppListCache
         for (size_t at = first; at < last; ++at) {
             auto& [keyName, key] = place.keys[toRead[at]];
             key.read = readListedName(registry, products, productKeys, keyName);
-            if (key.read.listed) key.sortKey = sortKeyOf(toWide(key.read.name));
+            if (!key.read.listed) continue;
+            key.shownName = toWide(key.read.name);
+            key.lowerName = asciiLower(key.read.name);
+            key.sortKey = sortKeyOf(key.shownName);
+            key.hotfix = isHotfixName(key.read.name);
         }
     });
 }
@@ -265,10 +274,10 @@ AppSnapshot readAppSnapshot(AppListCache& cache, const SnapshotRead& scope)
             if (!read.listed) continue;
             if (read.unreadable) ++snapshot.unreadableCount;
             ListedEntry entry;
-            entry.hotfix = isHotfixName(read.name);
+            entry.hotfix = key.hotfix;
             if (entry.hotfix) ++snapshot.hotfixCount;
-            entry.shownName = toWide(read.name);
-            entry.lowerName = asciiLower(read.name);
+            entry.shownName = key.shownName;
+            entry.lowerName = key.lowerName;
             entry.name = read.name;
             entry.entry = EntryId{keyName, place};
             entry.check = key.check;

@@ -96,15 +96,22 @@ void keepChecks(AppSnapshot& snapshot, const AppSnapshot& former)
         key += static_cast<wchar_t>(entry.place.root == EntryRoot::currentUser ? L'u' : entry.place.wow32 ? L'w' : L'm');
         return key;
     };
-    std::unordered_map<std::wstring, const EntryCheck*> checks;
-    for (const ListedEntry& entry : former.entries)
-        if (entry.check.done) checks.emplace(keyOf(entry.entry), &entry.check);
-    if (checks.empty()) return;
-    for (ListedEntry& entry : snapshot.entries) {
-        if (entry.check.done) continue;
-        const auto found = checks.find(keyOf(entry.entry));
-        if (found != checks.end()) entry.check = *found->second;
+    // The entries still to check are few (the reading keeps the checks of
+    // every key not written since): they are looked up, not the former list.
+    std::unordered_map<std::wstring, ListedEntry*> unchecked;
+    for (ListedEntry& entry : snapshot.entries)
+        if (!entry.check.done) unchecked.emplace(keyOf(entry.entry), &entry);
+    bool formerChecked = false;
+    for (const ListedEntry& entry : former.entries) {
+        if (!entry.check.done) continue;
+        formerChecked = true;
+        if (unchecked.empty()) break;
+        const auto found = unchecked.find(keyOf(entry.entry));
+        if (found == unchecked.end()) continue;
+        found->second->check = entry.check;
+        unchecked.erase(found);
     }
+    if (!formerChecked) return;
     settleChecks(snapshot);
     snapshot.checked = false;
 }

@@ -49,11 +49,11 @@ void TmainForm::launch(const ShownEntry& target, const std::string& valueName, b
     // A confirmation's yes acts on the entry it asked about, as it was then.
     if (confirmed && !stillAsShown(target)) return;
     if (!modifying && entryFlag(target.id, "NoRemove")) {
-        const ShownEntry seen = shownEntry(target.id);
         if (!askYesNo(handle(), fillPlaceholders(language.messages.lookup("noRemoveQuestion"),
                                                  {{"%NAME%", entryNameText(target.id)}})))
             return;
-        if (!stillAsShown(seen)) return;
+        // The entry asked about, as it was before the question.
+        if (!stillAsShown(target)) return;
     }
     const bool keyPresent = testKey(target.id);
     std::string commandLine = getKeyValue(target.id, valueName);
