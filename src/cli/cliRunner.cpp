@@ -77,9 +77,11 @@ int runList(const CliRequest& request, CliOutput& output)
 {
     AppSnapshot snapshot;
     try {
-        // Checked too, on this thread: a command line has no window to keep
-        // answering meanwhile.
-        snapshot = readCheckedAppSnapshot();
+        // Checked too, on this thread, where the list shows what the checks
+        // found (a command line has no window to keep answering meanwhile);
+        // a list of names needs no checks.
+        const bool needsChecks = request.onlyBroken || request.format != ExportFormat::text;
+        snapshot = needsChecks ? readCheckedAppSnapshot() : readAppSnapshot();
     } catch (const std::exception& error) {
         output.message(std::string("The registry could not be read: ") + error.what());
         return exitCode::registryUnreadable;
@@ -95,7 +97,8 @@ int runList(const CliRequest& request, CliOutput& output)
     if (request.format == ExportFormat::text) {
         names.reserve(rows.size());
         for (const ListedEntry* row : rows) names.push_back(row->name);
-        bytes = exportFileText(names);
+        // A file is written as the window writes it, from the names.
+        if (!request.outFile) bytes = exportFileText(names);
     } else {
         std::vector<EntryRecord> records;
         records.reserve(rows.size());
@@ -137,31 +140,37 @@ int runCommandLine(const std::vector<std::string>& arguments)
     }
     const CliRequest& request = *parse.request;
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
-    int code = exitCode::success;
-    try {
-        switch (request.command) {
-        case CliCommand::help: output.data(helpText()); break;
-        case CliCommand::list: code = runList(request, output); break;
-        case CliCommand::uninstall:
-        case CliCommand::modify:
-        case CliCommand::remove:
-            for (const EntryId& entry : request.entries) {
-                if (interrupted()) break;
-                const int one = request.command == CliCommand::remove ? runRemove(request, entry, output)
-                                                                      : runLaunch(request, entry, output);
-                code = worseExitCode(code, one);
-            }
-            break;
-        case CliCommand::restore:
-            for (const std::string& file : request.files) {
-                if (interrupted()) break;
-                code = worseExitCode(code, runRestore(request, file, output));
-            }
-            break;
+    // A failure of one entry or file is told and the batch goes on.
+    const auto guarded = [&](const auto& run) {
+        try {
+            return run();
+        } catch (const std::exception& error) {
+            output.message(error.what());
+            return exitCode::failed;
         }
-    } catch (const std::exception& error) {
-        output.message(error.what());
-        code = worseExitCode(code, exitCode::failed);
+    };
+    int code = exitCode::success;
+    switch (request.command) {
+    case CliCommand::help: output.data(helpText()); break;
+    case CliCommand::list: code = guarded([&] { return runList(request, output); }); break;
+    case CliCommand::uninstall:
+    case CliCommand::modify:
+    case CliCommand::remove:
+        for (const EntryId& entry : request.entries) {
+            if (interrupted()) break;
+            const int one = guarded([&] {
+                return request.command == CliCommand::remove ? runRemove(request, entry, output)
+                                                             : runLaunch(request, entry, output);
+            });
+            code = worseExitCode(code, one);
+        }
+        break;
+    case CliCommand::restore:
+        for (const std::string& file : request.files) {
+            if (interrupted()) break;
+            code = worseExitCode(code, guarded([&] { return runRestore(request, file, output); }));
+        }
+        break;
     }
     if (interrupted()) code = worseExitCode(code, exitCode::cancelled);
     return code;
