@@ -118,18 +118,6 @@ std::string sortKeyOf(const std::wstring& name)
     return key;
 }
 
-// Entries in the order of their sort keys; equal keys keep their order.
-void sortByKeys(AppSnapshot& snapshot, const std::vector<const std::string*>& keys)
-{
-    std::vector<size_t> order(snapshot.entries.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return *keys[a] < *keys[b]; });
-    std::vector<ListedEntry> sorted;
-    sorted.reserve(order.size());
-    for (size_t at : order) sorted.push_back(std::move(snapshot.entries[at]));
-    snapshot.entries = std::move(sorted);
-}
-
 } // namespace
 
 struct AppListCache::Place {
@@ -203,89 +191,188 @@ AppSnapshot readAppSnapshot()
     return snapshot;
 }
 
+namespace {
+
+// What a former reading found of a key read again: shown until the checks
+// of this reading replace it.
+EntryCheck outdatedCheck(EntryCheck check)
+{
+    if (check.done) check.outdated = true;
+    return check;
+}
+
+// The enumeration gave the keys the place held, in the same order.
+bool sameKeys(const std::vector<std::wstring>& names, const AppListCache::Place& known)
+{
+    if (names.size() != known.keys.size()) return false;
+    for (size_t k = 0; k < names.size(); ++k)
+        if (names[k] != known.keys[k].first) return false;
+    return true;
+}
+
+} // namespace
+
 AppSnapshot readAppSnapshot(AppListCache& cache, const SnapshotRead& scope)
 {
+    using Place = AppListCache::Place;
+    using Listed = AppListCache::Listed;
     AppSnapshot snapshot;
     const std::vector<EntryPlace> places = entryPlaces();
-    if (cache.places_.size() != places.size()) cache.places_.assign(places.size(), {});
+    if (cache.places_.size() != places.size()) {
+        cache.places_.assign(places.size(), {});
+        cache.orderKept_ = false;
+    }
+    // The keys read again where they were: the order of the last snapshot
+    // holds for every other key.
+    std::vector<Listed> moved;
+    bool orderKept = cache.orderKept_ && !scope.full;
     // Read rights are enough to list the entries; asking for full access
     // here would show an empty list to every user who may not write the key.
     // The machine's two views share the machine's products.
     std::unique_ptr<InstallerProducts> machineProducts, userProducts;
-    std::vector<const std::string*> sortKeys;
     for (size_t at = 0; at < places.size(); ++at) {
         const EntryPlace& place = places[at];
-        AppListCache::Place& known = cache.places_[at];
+        Place& known = cache.places_[at];
         // A place that nothing says has changed is taken as the cache holds
         // it, without going through its keys again.
         const bool enumerate = scope.full || scope.installerChanged || ((scope.places >> at) & 1u) != 0 || !known.read;
-        if (enumerate) {
-            const RegLocation uninstall = uninstallLocation(place);
-            RegistryAccessor uninstallKey(uninstall.root, uninstall.view);
-            const std::wstring path = L"\\" + uninstall.subKey;
-            if (!uninstallKey.keyExists(std::wstring_view(path)) ||
-                !uninstallKey.openKeyReadOnly(std::wstring_view(path))) {
-                known = AppListCache::Place{};
-                continue;
+        if (!enumerate) continue;
+        const RegLocation uninstall = uninstallLocation(place);
+        RegistryAccessor uninstallKey(uninstall.root, uninstall.view);
+        const std::wstring path = L"\\" + uninstall.subKey;
+        if (!uninstallKey.keyExists(std::wstring_view(path)) || !uninstallKey.openKeyReadOnly(std::wstring_view(path))) {
+            if (!known.keys.empty()) orderKept = false;
+            known = Place{};
+            continue;
+        }
+        // Each key's last write time comes with its name: a key written
+        // since the last reading is read again, the others are taken as
+        // they were read then, unless the whole list is to be read again.
+        std::vector<std::uint64_t> lastWrites;
+        std::vector<std::wstring> keyNames = uninstallKey.getKeyNames(lastWrites);
+        const auto lastWriteOf = [&](size_t k) { return k < lastWrites.size() ? lastWrites[k] : std::uint64_t{0}; };
+        auto& owner = place.root == EntryRoot::currentUser ? userProducts : machineProducts;
+        std::vector<size_t> toRead;
+        if (!scope.full && known.read && sameKeys(keyNames, known)) {
+            // The same keys where they were: those written since are read
+            // again in place, and only they move in the list's order.
+            for (size_t k = 0; k < known.keys.size(); ++k) {
+                Place::Key& key = known.keys[k].second;
+                const std::uint64_t lastWrite = lastWriteOf(k);
+                const bool reuse = lastWrite != 0 && key.lastWrite == lastWrite &&
+                                   !(scope.installerChanged && key.read.fromProductKey);
+                if (reuse) {
+                    // Whether the Installer knows a product may have changed.
+                    if (scope.installerChanged && key.checkAskedInstaller) key.check = outdatedCheck(key.check);
+                    continue;
+                }
+                Place::Key again;
+                again.lastWrite = lastWrite;
+                again.check = outdatedCheck(key.check);
+                again.checkAskedInstaller = key.checkAskedInstaller;
+                key = std::move(again);
+                toRead.push_back(k);
+                moved.push_back(Listed{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(k)});
             }
-            // Each key's last write time comes with its name: a key written
-            // since the last reading is read again, the others are taken as
-            // they were read then, unless the whole list is to be read again.
-            std::vector<std::uint64_t> lastWrites;
-            std::vector<std::wstring> keyNames = uninstallKey.getKeyNames(lastWrites);
-            auto& owner = place.root == EntryRoot::currentUser ? userProducts : machineProducts;
-            AppListCache::Place now;
+        } else {
+            orderKept = false;
+            Place now;
             now.read = true;
             now.keys.reserve(keyNames.size());
             now.index.reserve(keyNames.size());
-            std::vector<size_t> toRead;
             for (size_t k = 0; k < keyNames.size(); ++k) {
                 std::wstring& keyName = keyNames[k];
                 // A key listed twice by an enumeration that a change crossed.
                 if (now.index.count(keyName)) continue;
-                const std::uint64_t lastWrite = k < lastWrites.size() ? lastWrites[k] : 0;
-                AppListCache::Place::Key key;
-                AppListCache::Place::Key* cached = scope.full ? nullptr : known.find(keyName);
-                const bool reuse = cached && lastWrite != 0 && cached->lastWrite == lastWrite &&
+                const std::uint64_t lastWrite = lastWriteOf(k);
+                Place::Key key;
+                Place::Key* cached = known.find(keyName);
+                const bool reuse = !scope.full && cached && lastWrite != 0 && cached->lastWrite == lastWrite &&
                                    !(scope.installerChanged && cached->read.fromProductKey);
                 if (reuse) {
                     // The cache's place is replaced below: its keys move over.
                     key = std::move(*cached);
-                    // Whether the Installer knows a product may have changed.
-                    if (scope.installerChanged && key.checkAskedInstaller) key.check = {};
+                    if (scope.installerChanged && key.checkAskedInstaller) key.check = outdatedCheck(key.check);
                 } else {
                     key.lastWrite = lastWrite;
+                    // Until this reading's checks, the entry keeps what the
+                    // last ones found: no mark goes off and on again.
+                    if (cached) {
+                        key.check = outdatedCheck(cached->check);
+                        key.checkAskedInstaller = cached->checkAskedInstaller;
+                    }
                     toRead.push_back(now.keys.size());
                 }
                 // Reserved: the element, which the index views, never moves.
                 auto& added = now.keys.emplace_back(std::move(keyName), std::move(key));
                 now.index.emplace(std::wstring_view(added.first), now.keys.size() - 1);
             }
-            if (!toRead.empty()) {
-                if (!owner) owner = std::make_unique<InstallerProducts>(place);
-                readKeys(uninstallKey.currentHandle(), *owner, now, toRead);
-            }
             // Keys gone since are forgotten with the rest.
             known = std::move(now);
         }
-        snapshot.listed = true;
-        for (const auto& [keyName, key] : known.keys) {
-            const ListedName& read = key.read;
-            if (!read.listed) continue;
-            if (read.unreadable) ++snapshot.unreadableCount;
-            ListedEntry entry;
-            entry.hotfix = key.hotfix;
-            if (entry.hotfix) ++snapshot.hotfixCount;
-            entry.shownName = key.shownName;
-            entry.lowerName = key.lowerName;
-            entry.name = read.name;
-            entry.entry = EntryId{keyName, place};
-            entry.check = key.check;
-            snapshot.entries.push_back(std::move(entry));
-            sortKeys.push_back(&key.sortKey);
+        if (!toRead.empty()) {
+            if (!owner) owner = std::make_unique<InstallerProducts>(place);
+            readKeys(uninstallKey.currentHandle(), *owner, known, toRead);
         }
     }
-    sortByKeys(snapshot, sortKeys);
+
+    // The list's order: by sort key, then places in order and keys as
+    // enumerated (what a stable sort of the reading order gives).
+    const auto keyOf = [&](const Listed& listed) -> const Place::Key& {
+        return cache.places_[listed.place].keys[listed.key].second;
+    };
+    const auto before = [&](const Listed& a, const Listed& b) {
+        const int order = keyOf(a).sortKey.compare(keyOf(b).sortKey);
+        if (order != 0) return order < 0;
+        return a.place != b.place ? a.place < b.place : a.key < b.key;
+    };
+    std::vector<Listed>& order = cache.order_;
+    if (orderKept) {
+        if (!moved.empty()) {
+            const auto isMoved = [&](const Listed& listed) {
+                return std::any_of(moved.begin(), moved.end(), [&](const Listed& m) {
+                    return m.place == listed.place && m.key == listed.key;
+                });
+            };
+            // Few keys move as a rule; many are sorted with the rest.
+            if (moved.size() <= 64) {
+                order.erase(std::remove_if(order.begin(), order.end(), isMoved), order.end());
+                for (const Listed& listed : moved) {
+                    if (!keyOf(listed).read.listed) continue;
+                    order.insert(std::upper_bound(order.begin(), order.end(), listed, before), listed);
+                }
+            } else {
+                orderKept = false;
+            }
+        }
+    }
+    if (!orderKept) {
+        order.clear();
+        for (size_t at = 0; at < cache.places_.size(); ++at) {
+            const auto& keys = cache.places_[at].keys;
+            for (size_t k = 0; k < keys.size(); ++k)
+                if (keys[k].second.read.listed)
+                    order.push_back(Listed{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(k)});
+        }
+        std::sort(order.begin(), order.end(), before);
+    }
+    cache.orderKept_ = true;
+
+    snapshot.listed = std::any_of(cache.places_.begin(), cache.places_.end(), [](const Place& p) { return p.read; });
+    snapshot.entries.reserve(order.size());
+    for (const Listed& listed : order) {
+        const auto& [keyName, key] = cache.places_[listed.place].keys[listed.key];
+        const ListedName& read = key.read;
+        if (read.unreadable) ++snapshot.unreadableCount;
+        ListedEntry& entry = snapshot.entries.emplace_back();
+        entry.hotfix = key.hotfix;
+        if (entry.hotfix) ++snapshot.hotfixCount;
+        entry.shownName = key.shownName;
+        entry.lowerName = key.lowerName;
+        entry.name = read.name;
+        entry.entry = EntryId{keyName, places[listed.place]};
+        entry.check = key.check;
+    }
     settleChecks(snapshot);
     return snapshot;
 }
@@ -307,7 +394,7 @@ bool checkAppSnapshot(AppListCache& cache, AppSnapshot& snapshot, const std::fun
     std::vector<size_t> toCheck;
     for (size_t index = 0; index < snapshot.entries.size(); ++index) {
         const EntryCheck& check = snapshot.entries[index].check;
-        if (!check.done || (!check.versionKnown && needsVersion[index])) toCheck.push_back(index);
+        if (!check.done || check.outdated || (!check.versionKnown && needsVersion[index])) toCheck.push_back(index);
     }
     // Each check waits on the disk or the registry: past keysForThreads
     // entries, ranges of them are checked side by side, each with its own
@@ -332,11 +419,12 @@ bool checkAppSnapshot(AppListCache& cache, AppSnapshot& snapshot, const std::fun
             }
             // A place gone since its reading: its entries are gone too, nothing to check.
             if (!entryKeys[at]) {
+                entry.check = EntryCheck{};
                 entry.check.done = true;
                 continue;
             }
             AppListCache::Place::Key* cached = cache.places_[at].find(entry.entry.keyName);
-            if (entry.check.done) {
+            if (entry.check.done && !entry.check.outdated) {
                 MachineChecks::readVersion(*entryKeys[at], entry.entry.keyName, entry.check);
                 if (cached) cached->check = entry.check;
                 continue;

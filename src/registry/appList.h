@@ -24,11 +24,21 @@ public:
     ~AppListCache();
     // What is kept of one place; only the reading knows it.
     struct Place;
+    // A listed key: its place's index and its own in that place's keys.
+    struct Listed {
+        std::uint32_t place = 0;
+        std::uint32_t key = 0;
+    };
 
 private:
     friend AppSnapshot readAppSnapshot(AppListCache& cache, const struct SnapshotRead& scope);
     friend bool checkAppSnapshot(AppListCache& cache, AppSnapshot& snapshot, const std::function<bool()>& overtaken);
     std::vector<Place> places_;
+    // The listed keys in the last snapshot's order, while every place's
+    // keys stay where they were: a reading that finds few keys written
+    // since moves those, instead of sorting every entry again.
+    std::vector<Listed> order_;
+    bool orderKept_ = false;
 };
 
 struct SnapshotRead {

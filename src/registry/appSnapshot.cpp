@@ -1,6 +1,7 @@
 #include "registry/appSnapshot.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 
 #include "base/textRules.h"
@@ -32,6 +33,7 @@ void settleChecks(AppSnapshot& snapshot)
             snapshot.checked = false;
             continue;
         }
+        if (entry.check.outdated) snapshot.checked = false;
         if (isBroken(entry)) ++snapshot.brokenCount;
         if (!entry.check.versionKnown) continue;
         std::string key = entry.name;
@@ -76,40 +78,39 @@ std::vector<bool> namesInOtherPlaces(const AppSnapshot& snapshot)
         EntryPlace place;
         bool several = false;
     };
-    std::unordered_map<std::string, Seen> names;
+    // The names are looked at where the entries hold them: none is copied.
+    std::unordered_map<std::string_view, Seen> names;
     names.reserve(snapshot.entries.size());
     for (const ListedEntry& entry : snapshot.entries) {
-        const auto [at, added] = names.try_emplace(entry.name, Seen{entry.entry.place});
+        const auto [at, added] = names.try_emplace(std::string_view(entry.name), Seen{entry.entry.place});
         if (!added && !(at->second.place == entry.entry.place)) at->second.several = true;
     }
     std::vector<bool> several;
     several.reserve(snapshot.entries.size());
-    for (const ListedEntry& entry : snapshot.entries) several.push_back(names.at(entry.name).several);
+    for (const ListedEntry& entry : snapshot.entries) several.push_back(names.at(std::string_view(entry.name)).several);
     return several;
 }
 
 void keepChecks(AppSnapshot& snapshot, const AppSnapshot& former)
 {
-    // An entry by its place and key name.
-    const auto keyOf = [](const EntryId& entry) {
-        std::wstring key = entry.keyName;
-        key += static_cast<wchar_t>(entry.place.root == EntryRoot::currentUser ? L'u' : entry.place.wow32 ? L'w' : L'm');
-        return key;
-    };
     // The entries still to check are few (the reading keeps the checks of
-    // every key not written since): they are looked up, not the former list.
-    std::unordered_map<std::wstring, ListedEntry*> unchecked;
+    // every key it read before, outdated or not): they are looked up by key
+    // name, and the former list is gone through without copying a name.
+    std::unordered_multimap<std::wstring_view, ListedEntry*> unchecked;
     for (ListedEntry& entry : snapshot.entries)
-        if (!entry.check.done) unchecked.emplace(keyOf(entry.entry), &entry);
+        if (!entry.check.done) unchecked.emplace(std::wstring_view(entry.entry.keyName), &entry);
     bool formerChecked = false;
     for (const ListedEntry& entry : former.entries) {
         if (!entry.check.done) continue;
         formerChecked = true;
         if (unchecked.empty()) break;
-        const auto found = unchecked.find(keyOf(entry.entry));
-        if (found == unchecked.end()) continue;
-        found->second->check = entry.check;
-        unchecked.erase(found);
+        const auto [first, last] = unchecked.equal_range(std::wstring_view(entry.entry.keyName));
+        for (auto found = first; found != last; ++found) {
+            if (!(found->second->entry.place == entry.entry.place)) continue;
+            found->second->check = entry.check;
+            unchecked.erase(found);
+            break;
+        }
     }
     if (!formerChecked) return;
     settleChecks(snapshot);

@@ -23,6 +23,9 @@ struct AppListInputs {
 struct EntryCheck {
     // False until the entry is checked.
     bool done = false;
+    // What a former reading found of the entry, shown until its key is
+    // checked again (the entry may have changed since, or the disk).
+    bool outdated = false;
     // Of the command the Uninstall button starts: "UninstallString", else
     // "QuietUninstallString".
     EntryProblem command;
@@ -62,8 +65,8 @@ struct AppSnapshot {
     // Entries that hold a name or command value of another type than a
     // string: listed all the same, under a name they have, else their key name.
     int unreadableCount = 0;
-    // Every entry is checked; until then the broken ones known are those
-    // whose checks a former reading kept.
+    // Every entry is checked and none of its checks is outdated; until then
+    // the broken ones known are those whose checks a former reading kept.
     bool checked = false;
     // Broken entries (isBroken), hidden or not.
     int brokenCount = 0;

@@ -95,8 +95,9 @@ void SnapshotReader::run()
         };
         // A few keys written since the last reading are checked at once:
         // the list waits for them less than a second list would cost.
-        const auto unchecked = std::count_if(snapshot.entries.begin(), snapshot.entries.end(),
-                                             [](const ListedEntry& entry) { return !entry.check.done; });
+        const auto unchecked =
+            std::count_if(snapshot.entries.begin(), snapshot.entries.end(),
+                          [](const ListedEntry& entry) { return !entry.check.done || entry.check.outdated; });
         if (unchecked > fewToCheck && !offer(AppSnapshot(snapshot), answering, false)) continue;
         if (checkAppSnapshot(cache_, snapshot, overtaken)) offer(std::move(snapshot), answering, true);
     }

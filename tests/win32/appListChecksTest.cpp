@@ -90,9 +90,13 @@ TEST_F(AppListChecksTest, BrokenEntriesInEveryPlaceAndTheChecksOfUnchangedKeysKe
     deleteTree(userProductsPath() + L"\\" + packed);
     AppSnapshot changed = readAppSnapshot(cache, SnapshotRead{.full = false, .installerChanged = true});
     EXPECT_FALSE(changed.checked);
+    // Until they are checked again, they show what the last checks found.
+    EXPECT_EQ(changed.brokenCount, broken);
     std::vector<std::string> unchecked;
-    for (const ListedEntry& entry : changed.entries)
-        if (!entry.check.done) unchecked.push_back(entry.name);
+    for (const ListedEntry& entry : changed.entries) {
+        EXPECT_TRUE(entry.check.done) << entry.name;
+        if (entry.check.outdated) unchecked.push_back(entry.name);
+    }
     std::sort(unchecked.begin(), unchecked.end());
     std::vector<std::string> rechecked = {"Here 64"};
     for (const Place& place : places())
@@ -161,6 +165,66 @@ TEST_F(AppListChecksTest, APartialReadingGoesThroughTheChangedPlacesOnly)
         readAppSnapshot(cache, SnapshotRead{.full = false, .places = 1u | (1u << (all.size() - 1))});
     EXPECT_EQ(listed(both), listed(readAppSnapshot()));
     EXPECT_EQ(both.entries.size(), all.size() * perPlace);
+}
+
+// Keys written since the last reading move to where their new names sort,
+// among names that sort alike too (places in order, then keys as
+// enumerated), and an entry that lost or gained its command leaves or joins
+// the list: the order a partial reading gives is a full reading's.
+TEST_F(AppListChecksTest, KeysWrittenSinceMoveToWhereTheirNamesSort)
+{
+    const std::vector<Place> all = places();
+    constexpr int perPlace = 24;
+    for (size_t p = 0; p < all.size(); ++p)
+        for (int i = 0; i < perPlace; ++i) {
+            // Names that sort alike: "Same" and "same" in every place.
+            const std::wstring name = i < 3 ? L"Same" : i == 3 ? L"same" : L"Entry " + std::to_wstring(100 + i);
+            addEntryAt(all[p], L"Key" + std::to_wstring(i), name, i == 23 ? L"" : L"notepad.exe");
+        }
+    const auto listed = [](const AppSnapshot& snapshot) {
+        std::vector<std::pair<std::string, std::wstring>> rows;
+        for (const ListedEntry& entry : snapshot.entries)
+            rows.emplace_back(entry.name, entry.entry.keyName + (entry.entry.place.wow32      ? L"/32"
+                                                                 : entry.entry.place.root == EntryRoot::currentUser
+                                                                     ? L"/user"
+                                                                     : L""));
+        return rows;
+    };
+    AppListCache cache;
+    readAppSnapshot(cache, SnapshotRead{});
+
+    Sleep(20); // a later write time
+    const Place& place = all.back();
+    const struct {
+        const wchar_t* key;
+        const wchar_t* name;
+    } renames[] = {
+        {L"Key10", L"AAA first"},  // to the top
+        {L"Key11", L"zzz last"},   // to the end
+        {L"Key0", L"Entry 115b"},  // from the run of "Same" into the middle
+        {L"Key20", L"SAME"},       // into that run, after the keys enumerated before it
+        {L"Key23", L"Was unlisted"}, // gains its command below
+    };
+    const auto setAt = [&](const wchar_t* key, const wchar_t* value, const std::wstring& text) {
+        HKEY entry = createKeyAt(place, place.entryPath(key));
+        RegSetValueExW(entry, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(entry);
+    };
+    for (const auto& rename : renames) setAt(rename.key, L"DisplayName", rename.name);
+    setAt(L"Key23", L"UninstallString", L"notepad.exe");
+    HKEY unlisted = createKeyAt(place, place.entryPath(L"Key12"));
+    RegDeleteValueW(unlisted, L"UninstallString");
+    RegCloseKey(unlisted);
+
+    const AppSnapshot partial = readAppSnapshot(cache, SnapshotRead{.full = false, .places = ~0u});
+    const AppSnapshot full = readAppSnapshot();
+    EXPECT_EQ(listed(partial), listed(full));
+    EXPECT_EQ(partial.entries.front().name, "AAA first");
+    EXPECT_EQ(partial.entries.back().name, "zzz last");
+    EXPECT_EQ(partial.entries.size(), all.size() * (perPlace - 1));
+    // Read once more with nothing written: the same list.
+    EXPECT_EQ(listed(readAppSnapshot(cache, SnapshotRead{.full = false, .places = ~0u})), listed(full));
 }
 
 // Thousands of keys to read are read, and their entries checked, by several
