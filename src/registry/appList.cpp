@@ -61,7 +61,7 @@ bool hasCommand(RegistryAccessor& registry, std::string_view valueName, bool& un
 // name, the entry's own, the quiet name, the key name), and whether it has
 // a command to list it by.
 // The entry is read through an accessor rooted at its place's Uninstall key.
-ListedName readListedName(RegistryAccessor& registry, const InstallerProducts& products, RegistryAccessor& productKeys,
+ListedName readListedName(RegistryAccessor& registry, const InstallerProducts* products, RegistryAccessor& productKeys,
                           const std::wstring& keyName)
 {
     ListedName entry;
@@ -73,8 +73,8 @@ ListedName readListedName(RegistryAccessor& registry, const InstallerProducts& p
     }
     bool fromProductKey = false;
     const std::wstring packed = packProductCode(std::wstring_view(keyName));
-    if (!packed.empty() && products.mayHave(packed)) {
-        if (productKeys.openKeyWithRights(products.productPath(packed), existenceRights)) {
+    if (!packed.empty() && products && products->mayHave(packed)) {
+        if (productKeys.openKeyWithRights(products->productPath(packed), existenceRights)) {
             fromProductKey = true;
             entry.fromProductKey = true;
             entry.name = readText(productKeys, "DisplayName", entry.unreadable);
@@ -159,13 +159,14 @@ constexpr size_t keysForThreads = 2048;
 // Reads the keys of the place at the indices given, with their sort keys.
 // Entry keys are opened below the open Uninstall key, which is in the
 // place's view already (asking for a view again costs Wine a lookup).
-void readKeys(HKEY uninstallKey, const InstallerProducts& products, AppListCache::Place& place,
+void readKeys(HKEY uninstallKey, const InstallerProducts* products, AppListCache::Place& place,
               const std::vector<size_t>& toRead)
 {
     const size_t parts = toRead.size() >= keysForThreads ? registryThreads : 1;
     sideBySide(toRead.size(), parts, [&](size_t, size_t first, size_t last) {
         RegistryAccessor registry(uninstallKey, 0);
-        const auto [productsRoot, productsView] = products.productKeysRoot();
+        const auto [productsRoot, productsView] =
+            products ? products->productKeysRoot() : std::pair<HKEY, REGSAM>{HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY};
         RegistryAccessor productKeys(productsRoot, productsView);
         for (size_t at = first; at < last; ++at) {
             auto& [keyName, key] = place.keys[toRead[at]];
@@ -311,8 +312,13 @@ AppSnapshot readAppSnapshot(AppListCache& cache, const SnapshotRead& scope)
             known = std::move(now);
         }
         if (!toRead.empty()) {
-            if (!owner) owner = std::make_unique<InstallerProducts>(place);
-            readKeys(uninstallKey.currentHandle(), *owner, known, toRead);
+            // The products are listed for keys named by a product code only:
+            // at a large size, listing them costs more than reading a few keys.
+            const bool products = std::any_of(toRead.begin(), toRead.end(), [&](size_t k) {
+                return !packProductCode(std::wstring_view(known.keys[k].first)).empty();
+            });
+            if (products && !owner) owner = std::make_unique<InstallerProducts>(place);
+            readKeys(uninstallKey.currentHandle(), products ? owner.get() : nullptr, known, toRead);
         }
     }
 
@@ -358,9 +364,19 @@ AppSnapshot readAppSnapshot(AppListCache& cache, const SnapshotRead& scope)
     }
     cache.orderKept_ = true;
 
+    return cachedAppSnapshot(cache);
+}
+
+AppSnapshot cachedAppSnapshot(const AppListCache& cache)
+{
+    using Place = AppListCache::Place;
+    const std::vector<EntryPlace> places = entryPlaces();
+    AppSnapshot snapshot;
+    if (cache.places_.size() != places.size()) return snapshot;
+    const std::vector<AppListCache::Listed>& order = cache.order_;
     snapshot.listed = std::any_of(cache.places_.begin(), cache.places_.end(), [](const Place& p) { return p.read; });
     snapshot.entries.reserve(order.size());
-    for (const Listed& listed : order) {
+    for (const AppListCache::Listed& listed : order) {
         const auto& [keyName, key] = cache.places_[listed.place].keys[listed.key];
         const ListedName& read = key.read;
         if (read.unreadable) ++snapshot.unreadableCount;

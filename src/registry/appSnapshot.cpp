@@ -24,8 +24,10 @@ void settleChecks(AppSnapshot& snapshot)
 {
     snapshot.brokenCount = 0;
     snapshot.checked = true;
-    // Name and version, with a NUL between them that neither holds.
-    std::unordered_map<std::string, std::vector<size_t>> sameNameAndVersion;
+    // The entries whose version is known, by name (looked at where the
+    // entries hold it: for a large list, copying each name costs the window
+    // tens of milliseconds); the versions are compared within a name.
+    std::unordered_map<std::string_view, std::vector<size_t>> sameName;
     for (size_t at = 0; at < snapshot.entries.size(); ++at) {
         ListedEntry& entry = snapshot.entries[at];
         entry.alsoListedIn.clear();
@@ -35,19 +37,16 @@ void settleChecks(AppSnapshot& snapshot)
         }
         if (entry.check.outdated) snapshot.checked = false;
         if (isBroken(entry)) ++snapshot.brokenCount;
-        if (!entry.check.versionKnown) continue;
-        std::string key = entry.name;
-        key += '\0';
-        key += entry.check.version;
-        sameNameAndVersion[key].push_back(at);
+        if (entry.check.versionKnown) sameName[std::string_view(entry.name)].push_back(at);
     }
-    for (const auto& [key, group] : sameNameAndVersion) {
+    for (const auto& [name, group] : sameName) {
         if (group.size() < 2) continue;
         for (size_t at : group) {
             ListedEntry& entry = snapshot.entries[at];
             for (size_t other : group) {
-                const EntryPlace& place = snapshot.entries[other].entry.place;
-                if (place == entry.entry.place) continue;
+                const ListedEntry& twin = snapshot.entries[other];
+                const EntryPlace& place = twin.entry.place;
+                if (place == entry.entry.place || twin.check.version != entry.check.version) continue;
                 if (std::find(entry.alsoListedIn.begin(), entry.alsoListedIn.end(), place) == entry.alsoListedIn.end())
                     entry.alsoListedIn.push_back(place);
             }
@@ -93,26 +92,31 @@ std::vector<bool> namesInOtherPlaces(const AppSnapshot& snapshot)
 
 void keepChecks(AppSnapshot& snapshot, const AppSnapshot& former)
 {
+    // Until a reading's checks end, none of its entries is: nothing to keep.
+    if (std::none_of(former.entries.begin(), former.entries.end(),
+                     [](const ListedEntry& entry) { return entry.check.done; }))
+        return;
     // The entries still to check are few (the reading keeps the checks of
     // every key it read before, outdated or not): they are looked up by key
     // name, and the former list is gone through without copying a name.
     std::unordered_multimap<std::wstring_view, ListedEntry*> unchecked;
     for (ListedEntry& entry : snapshot.entries)
         if (!entry.check.done) unchecked.emplace(std::wstring_view(entry.entry.keyName), &entry);
-    bool formerChecked = false;
+    // The reading settled the snapshot: only checks kept here settle it again.
+    bool kept = false;
     for (const ListedEntry& entry : former.entries) {
-        if (!entry.check.done) continue;
-        formerChecked = true;
         if (unchecked.empty()) break;
+        if (!entry.check.done) continue;
         const auto [first, last] = unchecked.equal_range(std::wstring_view(entry.entry.keyName));
         for (auto found = first; found != last; ++found) {
             if (!(found->second->entry.place == entry.entry.place)) continue;
             found->second->check = entry.check;
             unchecked.erase(found);
+            kept = true;
             break;
         }
     }
-    if (!formerChecked) return;
+    if (!kept) return;
     settleChecks(snapshot);
     snapshot.checked = false;
 }

@@ -98,7 +98,13 @@ void SnapshotReader::run()
         const auto unchecked =
             std::count_if(snapshot.entries.begin(), snapshot.entries.end(),
                           [](const ListedEntry& entry) { return !entry.check.done || entry.check.outdated; });
-        if (unchecked > fewToCheck && !offer(AppSnapshot(snapshot), answering, false)) continue;
+        if (unchecked > fewToCheck) {
+            // The list is handed over as read; the checks go through the
+            // same entries made again from the cache, out of the list's way.
+            if (!offer(std::move(snapshot), answering, false)) continue;
+            snapshot = cachedAppSnapshot(cache_);
+            snapshot.reading = answering;
+        }
         if (checkAppSnapshot(cache_, snapshot, overtaken)) offer(std::move(snapshot), answering, true);
     }
 }
