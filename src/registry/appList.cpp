@@ -215,6 +215,11 @@ bool sameKeys(const std::vector<std::wstring>& names, const AppListCache::Place&
 
 AppSnapshot readAppSnapshot(AppListCache& cache, const SnapshotRead& scope)
 {
+    return readAppSnapshot(cache, scope, AppSnapshot{});
+}
+
+AppSnapshot readAppSnapshot(AppListCache& cache, const SnapshotRead& scope, AppSnapshot spare)
+{
     using Place = AppListCache::Place;
     using Listed = AppListCache::Listed;
     AppSnapshot snapshot;
@@ -364,30 +369,40 @@ AppSnapshot readAppSnapshot(AppListCache& cache, const SnapshotRead& scope)
     }
     cache.orderKept_ = true;
 
-    return cachedAppSnapshot(cache);
+    return cachedAppSnapshot(cache, std::move(spare));
 }
 
-AppSnapshot cachedAppSnapshot(const AppListCache& cache)
+AppSnapshot cachedAppSnapshot(const AppListCache& cache, AppSnapshot spare)
 {
     using Place = AppListCache::Place;
     const std::vector<EntryPlace> places = entryPlaces();
+    // The spare's entries are kept, only its figures start again.
     AppSnapshot snapshot;
-    if (cache.places_.size() != places.size()) return snapshot;
+    snapshot.entries = std::move(spare.entries);
+    if (cache.places_.size() != places.size()) {
+        snapshot.entries.clear();
+        return snapshot;
+    }
     const std::vector<AppListCache::Listed>& order = cache.order_;
     snapshot.listed = std::any_of(cache.places_.begin(), cache.places_.end(), [](const Place& p) { return p.read; });
-    snapshot.entries.reserve(order.size());
-    for (const AppListCache::Listed& listed : order) {
+    snapshot.entries.resize(order.size());
+    for (size_t at = 0; at < order.size(); ++at) {
+        const AppListCache::Listed& listed = order[at];
         const auto& [keyName, key] = cache.places_[listed.place].keys[listed.key];
         const ListedName& read = key.read;
         if (read.unreadable) ++snapshot.unreadableCount;
-        ListedEntry& entry = snapshot.entries.emplace_back();
+        // Assigned field by field: a text that fits where the spare held
+        // another is copied there.
+        ListedEntry& entry = snapshot.entries[at];
         entry.hotfix = key.hotfix;
         if (entry.hotfix) ++snapshot.hotfixCount;
         entry.shownName = key.shownName;
         entry.lowerName = key.lowerName;
         entry.name = read.name;
-        entry.entry = EntryId{keyName, places[listed.place]};
+        entry.entry.keyName = keyName;
+        entry.entry.place = places[listed.place];
         entry.check = key.check;
+        entry.alsoListedIn.clear();
     }
     settleChecks(snapshot);
     return snapshot;

@@ -31,8 +31,8 @@ public:
     };
 
 private:
-    friend AppSnapshot readAppSnapshot(AppListCache& cache, const struct SnapshotRead& scope);
-    friend AppSnapshot cachedAppSnapshot(const AppListCache& cache);
+    friend AppSnapshot readAppSnapshot(AppListCache& cache, const struct SnapshotRead& scope, AppSnapshot spare);
+    friend AppSnapshot cachedAppSnapshot(const AppListCache& cache, AppSnapshot spare);
     friend bool checkAppSnapshot(AppListCache& cache, AppSnapshot& snapshot, const std::function<bool()>& overtaken);
     std::vector<Place> places_;
     // The listed keys in the last snapshot's order, while every place's
@@ -61,10 +61,13 @@ struct SnapshotRead {
 // products changed, that did not ask the Installer) come with their
 // entries; the others are left to checkAppSnapshot.
 AppSnapshot readAppSnapshot(AppListCache& cache, const SnapshotRead& scope);
+// The same, made in a snapshot no longer shown: its entries' texts are
+// written over where they fit, instead of each allocated anew.
+AppSnapshot readAppSnapshot(AppListCache& cache, const SnapshotRead& scope, AppSnapshot spare);
 
 // The entries of the cache's last reading again, in its order, with the
 // checks made since: the same entries as the snapshot that reading gave.
-AppSnapshot cachedAppSnapshot(const AppListCache& cache);
+AppSnapshot cachedAppSnapshot(const AppListCache& cache, AppSnapshot spare = {});
 
 // Checks the entries of a snapshot that this cache's reading made and that
 // are not checked yet (on the disk and the Installer's products, so on the

@@ -78,9 +78,12 @@ void SnapshotReader::run()
                 answering = requested_;
             }
         }
+        // The last one is kept for the next reading to write over; the
+        // others are freed here, not on the window's thread.
+        for (AppSnapshot& snapshot : discarded) spare_ = std::move(snapshot);
         discarded.clear();
         if (!scope) continue;
-        AppSnapshot snapshot = readAppSnapshot(cache_, *scope);
+        AppSnapshot snapshot = readAppSnapshot(cache_, *scope, std::exchange(spare_, AppSnapshot{}));
         snapshot.reading = answering;
         // The list first; the checks, which look at the disk, follow with a
         // second snapshot of the same entries, unless every entry kept the
@@ -102,7 +105,7 @@ void SnapshotReader::run()
             // The list is handed over as read; the checks go through the
             // same entries made again from the cache, out of the list's way.
             if (!offer(std::move(snapshot), answering, false)) continue;
-            snapshot = cachedAppSnapshot(cache_);
+            snapshot = cachedAppSnapshot(cache_, std::exchange(spare_, AppSnapshot{}));
             snapshot.reading = answering;
         }
         if (checkAppSnapshot(cache_, snapshot, overtaken)) offer(std::move(snapshot), answering, true);

@@ -52,7 +52,9 @@ private:
     std::optional<AppSnapshot> done_;
     std::vector<AppSnapshot> discarded_;
     bool stopping_ = false;
-    // Only the worker touches the cache.
+    // Only the worker touches the cache, and the last snapshot discarded,
+    // whose entries the next reading writes over.
     AppListCache cache_;
+    AppSnapshot spare_;
     std::thread worker_;
 };

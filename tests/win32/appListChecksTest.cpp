@@ -4,12 +4,16 @@
 #include "registry/appList.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <map>
 #include <set>
 
 #include "registry/entryPlace.h"
 #include "registry/entryRules.h"
 #include "registry/registryAccessor.h"
+#include "registry/snapshotReader.h"
 #include "testRegistry.h"
 
 using namespace testreg;
@@ -225,6 +229,79 @@ TEST_F(AppListChecksTest, KeysWrittenSinceMoveToWhereTheirNamesSort)
     EXPECT_EQ(partial.entries.size(), all.size() * (perPlace - 1));
     // Read once more with nothing written: the same list.
     EXPECT_EQ(listed(readAppSnapshot(cache, SnapshotRead{.full = false, .places = ~0u})), listed(full));
+}
+
+// The reader hands a list with many entries to check over as read, then the
+// same entries checked; a full reading shows what the last checks found
+// until its own are in, and a change of one key is answered checked.
+TEST_F(AppListChecksTest, TheReaderHandsTheListOverFirstAndItsChecksAfter)
+{
+    constexpr int count = 60;
+    for (int i = 0; i < count; ++i)
+        addEntry(L"Key" + std::to_wstring(i), L"Entry " + std::to_wstring(100 + i),
+                 i % 4 == 0 ? L"C:\\Gone\\u.exe" : L"notepad.exe");
+    std::mutex mutex;
+    std::condition_variable ready;
+    int offers = 0;
+    SnapshotReader reader([&] {
+        std::lock_guard lock(mutex);
+        ++offers;
+        ready.notify_all();
+    });
+    // The snapshots taken until one is checked (at most a few: a later
+    // offer replaces one not taken yet).
+    const auto takeUntilChecked = [&] {
+        std::vector<AppSnapshot> taken;
+        while (taken.empty() || !taken.back().checked) {
+            std::unique_lock lock(mutex);
+            EXPECT_TRUE(ready.wait_for(lock, std::chrono::seconds(30), [&] { return offers > 0; }));
+            if (offers == 0) break;
+            offers = 0;
+            lock.unlock();
+            if (auto snapshot = reader.take()) taken.push_back(std::move(*snapshot));
+        }
+        return taken;
+    };
+    const auto names = [](const AppSnapshot& snapshot) {
+        std::vector<std::wstring> keys;
+        for (const ListedEntry& entry : snapshot.entries) keys.push_back(entry.entry.keyName);
+        return keys;
+    };
+
+    reader.request(SnapshotRead{});
+    std::vector<AppSnapshot> first = takeUntilChecked();
+    ASSERT_FALSE(first.empty());
+    const AppSnapshot& checked = first.back();
+    EXPECT_TRUE(checked.checked);
+    EXPECT_EQ(checked.brokenCount, count / 4);
+    // The list as read came first, unless the checked one overtook it.
+    if (first.size() > 1) {
+        EXPECT_FALSE(first.front().checked);
+        EXPECT_EQ(names(first.front()), names(checked));
+        EXPECT_EQ(first.front().reading, checked.reading);
+    }
+
+    // A full reading, made over a snapshot the window gave back: every entry
+    // shows its former marks, outdated, until the reading's own checks
+    // replace them.
+    reader.discard(AppSnapshot(checked));
+    reader.request(SnapshotRead{});
+    std::vector<AppSnapshot> full = takeUntilChecked();
+    ASSERT_FALSE(full.empty());
+    for (const AppSnapshot& snapshot : full) {
+        EXPECT_EQ(snapshot.brokenCount, count / 4);
+        for (const ListedEntry& entry : snapshot.entries)
+            EXPECT_EQ(entry.check.outdated, !snapshot.checked) << entry.name;
+    }
+
+    // One key written since: answered once, checked, the others' checks kept.
+    Sleep(20);
+    setString(entryPath(L"Key1"), L"UninstallString", L"C:\\Gone\\again.exe");
+    reader.request(SnapshotRead{.full = false});
+    std::vector<AppSnapshot> one = takeUntilChecked();
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one.front().brokenCount, count / 4 + 1);
+    EXPECT_EQ(names(one.front()), names(checked));
 }
 
 // Thousands of keys to read are read, and their entries checked, by several
