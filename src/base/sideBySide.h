@@ -1,6 +1,8 @@
 // Work over a range of indices split into parts that run side by side.
 #pragma once
 
+#include <windows.h>
+
 #include <cstddef>
 #include <thread>
 #include <type_traits>
@@ -16,8 +18,9 @@ inline constexpr std::size_t registryThreads = sizeof(void*) >= 8 ? 4 : 1;
 
 // Runs work(part, first, last) over [0, count) cut into `parts` ranges of
 // near equal size, each on a thread of its own, and waits for them all; with
-// one part it runs on the caller's thread. The work returns void or bool;
-// true when no part returned false.
+// one part it runs on the caller's thread, and each thread runs at the
+// caller's priority. The work returns void or bool; true when no part
+// returned false.
 template <class Work>
 bool sideBySide(std::size_t count, std::size_t parts, Work&& work)
 {
@@ -35,8 +38,12 @@ bool sideBySide(std::size_t count, std::size_t parts, Work&& work)
     std::vector<char> whole(parts, 0);
     std::vector<std::thread> threads;
     threads.reserve(parts);
+    const int priority = GetThreadPriority(GetCurrentThread());
     for (std::size_t part = 0; part < parts; ++part)
-        threads.emplace_back([&, part] { whole[part] = run(part); });
+        threads.emplace_back([&, part] {
+            if (priority != THREAD_PRIORITY_ERROR_RETURN) SetThreadPriority(GetCurrentThread(), priority);
+            whole[part] = run(part);
+        });
     for (auto& thread : threads) thread.join();
     for (char done : whole)
         if (!done) return false;

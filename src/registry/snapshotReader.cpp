@@ -1,5 +1,7 @@
 #include "registry/snapshotReader.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -64,6 +66,9 @@ bool SnapshotReader::busy() const
 
 void SnapshotReader::run()
 {
+    // The window comes first: where both want the processor (or, under
+    // Wine, its server), the reading waits.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
     for (;;) {
         std::optional<SnapshotRead> scope;
         std::uint64_t answering = 0;

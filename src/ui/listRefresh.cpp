@@ -110,7 +110,8 @@ bool TmainForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         result = 0;
         return true;
     }
-    if (message == firstReading) {
+    if (message == WM_TIMER && wParam == firstReadingTimer) {
+        KillTimer(handle(), firstReadingTimer);
         generateAppList();
         result = 0;
         return true;

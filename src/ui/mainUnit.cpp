@@ -276,10 +276,11 @@ void TmainForm::formCreate()
     showOptions();
     controls_.labelRegKeyValue.setHint(toUtf8(placePathText(EntryPlace{})));
     // The window answers at once; the list follows once it is read. The
-    // reading starts once the window is up: started now, it would share
-    // the machine with the building and showing of the window.
+    // reading starts once the window is up and painted (a timer comes after
+    // the first paint): started now, it would share the machine, and Wine's
+    // server, with the building and showing of the window.
     controls_.statusBar.setCaption(language.messages.lookup("listReading"));
-    PostMessageW(handle(), firstReading, 0, 0);
+    SetTimer(handle(), firstReadingTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
 void TmainForm::showOptions()

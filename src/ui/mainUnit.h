@@ -290,8 +290,8 @@ private:
     // The worker's snapshot, shown.
     void takeSnapshot();
     static constexpr UINT snapshotReady = WM_APP + 1;
-    // Posted as the window is built: the first reading, once it shows.
-    static constexpr UINT firstReading = WM_APP + 2;
+    // Set as the window is built: the first reading, once it shows.
+    static constexpr UINT_PTR firstReadingTimer = 2;
     std::unique_ptr<SnapshotReader> reader_;
     std::optional<EntryId> selectWhenListed_;
     bool installerChanged_ = false;
