@@ -202,6 +202,27 @@ EntryCheck outdatedCheck(EntryCheck check)
     return check;
 }
 
+// A key whose last write time has not moved is taken as it was read, unless
+// its name came from a product key and the Installer's products changed.
+bool unchangedSince(const AppListCache::Place::Key& known, std::uint64_t lastWrite, const SnapshotRead& scope)
+{
+    return !scope.full && lastWrite != 0 && known.lastWrite == lastWrite &&
+           !(scope.installerChanged && known.read.fromProductKey);
+}
+
+// A key to read again: until this reading's checks, it keeps what the last
+// ones found of it, outdated, so that no mark goes off and on again.
+AppListCache::Place::Key toReadAgain(const AppListCache::Place::Key* former, std::uint64_t lastWrite)
+{
+    AppListCache::Place::Key key;
+    key.lastWrite = lastWrite;
+    if (former) {
+        key.check = outdatedCheck(former->check);
+        key.checkAskedInstaller = former->checkAskedInstaller;
+    }
+    return key;
+}
+
 // The enumeration gave the keys the place held, in the same order.
 bool sameKeys(const std::vector<std::wstring>& names, const AppListCache::Place& known)
 {
@@ -265,18 +286,12 @@ AppSnapshot readAppSnapshot(AppListCache& cache, const SnapshotRead& scope, AppS
             for (size_t k = 0; k < known.keys.size(); ++k) {
                 Place::Key& key = known.keys[k].second;
                 const std::uint64_t lastWrite = lastWriteOf(k);
-                const bool reuse = lastWrite != 0 && key.lastWrite == lastWrite &&
-                                   !(scope.installerChanged && key.read.fromProductKey);
-                if (reuse) {
+                if (unchangedSince(key, lastWrite, scope)) {
                     // Whether the Installer knows a product may have changed.
                     if (scope.installerChanged && key.checkAskedInstaller) key.check = outdatedCheck(key.check);
                     continue;
                 }
-                Place::Key again;
-                again.lastWrite = lastWrite;
-                again.check = outdatedCheck(key.check);
-                again.checkAskedInstaller = key.checkAskedInstaller;
-                key = std::move(again);
+                key = toReadAgain(&key, lastWrite);
                 toRead.push_back(k);
                 moved.push_back(Listed{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(k)});
             }
@@ -293,20 +308,12 @@ AppSnapshot readAppSnapshot(AppListCache& cache, const SnapshotRead& scope, AppS
                 const std::uint64_t lastWrite = lastWriteOf(k);
                 Place::Key key;
                 Place::Key* cached = known.find(keyName);
-                const bool reuse = !scope.full && cached && lastWrite != 0 && cached->lastWrite == lastWrite &&
-                                   !(scope.installerChanged && cached->read.fromProductKey);
-                if (reuse) {
+                if (cached && unchangedSince(*cached, lastWrite, scope)) {
                     // The cache's place is replaced below: its keys move over.
                     key = std::move(*cached);
                     if (scope.installerChanged && key.checkAskedInstaller) key.check = outdatedCheck(key.check);
                 } else {
-                    key.lastWrite = lastWrite;
-                    // Until this reading's checks, the entry keeps what the
-                    // last ones found: no mark goes off and on again.
-                    if (cached) {
-                        key.check = outdatedCheck(cached->check);
-                        key.checkAskedInstaller = cached->checkAskedInstaller;
-                    }
+                    key = toReadAgain(cached, lastWrite);
                     toRead.push_back(now.keys.size());
                 }
                 // Reserved: the element, which the index views, never moves.
@@ -338,24 +345,17 @@ AppSnapshot readAppSnapshot(AppListCache& cache, const SnapshotRead& scope, AppS
         return a.place != b.place ? a.place < b.place : a.key < b.key;
     };
     std::vector<Listed>& order = cache.order_;
-    if (orderKept) {
-        if (!moved.empty()) {
-            const auto isMoved = [&](const Listed& listed) {
-                return std::any_of(moved.begin(), moved.end(), [&](const Listed& m) {
-                    return m.place == listed.place && m.key == listed.key;
-                });
-            };
-            // Few keys move as a rule; many are sorted with the rest.
-            if (moved.size() <= 64) {
-                order.erase(std::remove_if(order.begin(), order.end(), isMoved), order.end());
-                for (const Listed& listed : moved) {
-                    if (!keyOf(listed).read.listed) continue;
-                    order.insert(std::upper_bound(order.begin(), order.end(), listed, before), listed);
-                }
-            } else {
-                orderKept = false;
-            }
-        }
+    // Few keys move as a rule; many are sorted with the rest.
+    if (moved.size() > 64) orderKept = false;
+    if (orderKept && !moved.empty()) {
+        const auto isMoved = [&](const Listed& listed) {
+            return std::any_of(moved.begin(), moved.end(),
+                               [&](const Listed& m) { return m.place == listed.place && m.key == listed.key; });
+        };
+        order.erase(std::remove_if(order.begin(), order.end(), isMoved), order.end());
+        for (const Listed& listed : moved)
+            if (keyOf(listed).read.listed)
+                order.insert(std::upper_bound(order.begin(), order.end(), listed, before), listed);
     }
     if (!orderKept) {
         order.clear();
