@@ -18,6 +18,8 @@ void TmainForm::generateAppList(forms::Component*)
 
 void TmainForm::requestSnapshot(const SnapshotRead& scope)
 {
+    // A reading asked for before the first one's timer fired is that one.
+    if (std::exchange(firstReadingDue_, false)) KillTimer(handle(), firstReadingTimer);
     watchRegistry();
     if (!reader_) {
         // The worker tells the window through its queue; the window takes
@@ -30,7 +32,7 @@ void TmainForm::requestSnapshot(const SnapshotRead& scope)
 
 bool TmainForm::reading() const
 {
-    return reader_ && reader_->busy();
+    return firstReadingDue_ || (reader_ && reader_->busy());
 }
 
 void TmainForm::takeSnapshot()

@@ -280,7 +280,8 @@ void TmainForm::formCreate()
     // the first paint): started now, it would share the machine, and Wine's
     // server, with the building and showing of the window.
     controls_.statusBar.setCaption(language.messages.lookup("listReading"));
-    SetTimer(handle(), firstReadingTimer, USER_TIMER_MINIMUM, nullptr);
+    firstReadingDue_ = SetTimer(handle(), firstReadingTimer, USER_TIMER_MINIMUM, nullptr) != 0;
+    if (!firstReadingDue_) generateAppList();
 }
 
 void TmainForm::showOptions()

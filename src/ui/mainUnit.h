@@ -293,6 +293,8 @@ private:
     // Set as the window is built: the first reading, once it shows.
     static constexpr UINT_PTR firstReadingTimer = 2;
     std::unique_ptr<SnapshotReader> reader_;
+    // The first reading waits for its timer: the list counts as being read.
+    bool firstReadingDue_ = false;
     std::optional<EntryId> selectWhenListed_;
     bool installerChanged_ = false;
     // The places whose Uninstall keys changed since the last reading asked for.

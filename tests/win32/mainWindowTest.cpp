@@ -37,6 +37,36 @@ TEST_F(MainWindowTest, StartsWithTheListBuiltAndTheEntryCommandsOff)
     EXPECT_EQ(GetFocus(), at("buttonComponents").handle());
 }
 
+// From its first paint until its first list is shown, the window counts as
+// reading the list, though the reading itself starts on a timer: whoever waits
+// for the list (the tests, the bench) waits for that first one too.
+TEST_F(MainWindowTest, TheListCountsAsBeingReadFromTheStartUntilItIsShown)
+{
+    settlingWindow = nullptr;
+    form_.reset();
+    form_ = std::make_unique<TmainForm>();
+    form_->show();
+    EXPECT_TRUE(form_->reading());
+    EXPECT_EQ(at("statusBar").caption(), "Reading the list of installed applications...");
+    settlingWindow = form_.get();
+    pump();
+    EXPECT_FALSE(form_->reading());
+    EXPECT_EQ(rows().size(), 4u);
+    // A reading asked for before the timer fired is the first one: no second follows.
+    settlingWindow = nullptr;
+    form_.reset();
+    form_ = std::make_unique<TmainForm>();
+    form_->show();
+    form_->generateAppList();
+    settlingWindow = form_.get();
+    pump();
+    static const UINT snapshotsShown = RegisterWindowMessageW(L"VarnoletSnapshotsShown");
+    const LRESULT shown = SendMessageW(form_->handle(), snapshotsShown, 0, 0);
+    Sleep(50);
+    pump();
+    EXPECT_EQ(SendMessageW(form_->handle(), snapshotsShown, 0, 0), shown);
+}
+
 // A same-named entry in each place is a row of its own; the pane says where
 // the selected one lives, and shows its own values.
 TEST_F(MainWindowTest, ThePaneNamesThePlaceOfTheSelectedEntry)
