@@ -135,6 +135,11 @@ LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 LRESULT Form::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == focusCheckMessage()) {
+        focusCheckPosted_ = false;
+        keepFocusUsable();
+        return 0;
+    }
     for (const Route& route : routes) {
         if (route.message != message) continue;
         if (const FormMessages::Result result = route.handle(*this, wParam, lParam)) return *result;
@@ -292,8 +297,8 @@ FormMessages::Result FormMessages::mouseActivate(Form& form, WPARAM, LPARAM)
     return std::nullopt;
 }
 
-// The focus comes back to the control that had it, or goes to the first
-// visible, enabled tab stop.
+// The focus comes back to the control that had it, or goes where a lost
+// focus goes (the preferred control, else the first visible, enabled tab stop).
 FormMessages::Result FormMessages::activate(Form& form, WPARAM wParam, LPARAM)
 {
     HWND window = form.handle_;
@@ -304,7 +309,7 @@ FormMessages::Result FormMessages::activate(Form& form, WPARAM wParam, LPARAM)
         HWND saved = form.savedFocus_;
         HWND target = saved && IsWindow(saved) && IsWindowEnabled(saved) && IsWindowVisible(saved)
                           ? saved
-                          : GetNextDlgTabItem(window, nullptr, FALSE);
+                          : form.fallbackFocus();
         if (target) SetFocus(target);
     }
     return 0;

@@ -54,6 +54,7 @@ forms::FormDef mainFormDef(TmainForm& form)
     def.sizeable = true;
     def.minWidth = 500;
     def.minHeight = 466;
+    def.preferredFocus = "appListBox";
     def.components = {
         {.name = "appListBox", .kind = Kind::listBox, .left = 8, .top = 8, .width = 378, .height = 253,
          .anchors = left | top | right | bottom, .tabOrder = 9, .popupMenu = "popupAppList",

@@ -1063,3 +1063,34 @@ TEST_F(ActionsTest, AKeyNameWithANulRefusesEveryCommand)
     EXPECT_EQ(readString(entryPath(L"Stays"), L"DisplayName"), L"Stays installed");
     EXPECT_NE(rowOf("Stays installed"), -1);
 }
+
+// The focused button disabled by what it did (an entry removed, an uninstall
+// ended) hands the focus to the list, so that the keys go on working.
+TEST_F(ActionsTest, TheFocusGoesToTheListWhenItsButtonIsDisabledByWhatItDid)
+{
+    HWND list = at("appListBox").handle();
+    struct Case {
+        const char* row;
+        const char* button;
+        std::function<void(forms::Form&)> answer;
+    };
+    const Case cases[] = {
+        {"Stays installed", "buttonRemove", [](forms::Form& dialog) { press(dialog, "buttonYes"); }},
+        {"Self-removing demo", "buttonUninstall", nullptr},
+    };
+    for (const Case& c : cases) {
+        select(c.row);
+        SetFocus(at(c.button).handle());
+        ASSERT_EQ(GetFocus(), at(c.button).handle()) << c.button;
+        answer_ = c.answer;
+        click(c.button);
+        EXPECT_EQ(rowOf(c.row), -1) << c.button;
+        EXPECT_FALSE(at(c.button).enabled()) << c.button;
+        EXPECT_GT(form_->rows().count(), 0) << c.button;
+        EXPECT_EQ(GetFocus(), list) << c.button;
+    }
+    // From there the list's keys act: F5 reads the list again.
+    addEntry(L"Fresh", L"Fresh Entry", leavesTheEntry);
+    key(VK_F5);
+    EXPECT_NE(rowOf("Fresh Entry"), -1);
+}
