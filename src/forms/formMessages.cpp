@@ -99,7 +99,17 @@ bool Form::handleMessage(UINT, WPARAM, LPARAM, LRESULT&)
 // No exception leaves a handler: the error box shows it and the program goes on.
 void Form::click(Component& component)
 {
+    const bool command = component.kind() == Kind::pushButton || component.kind() == Kind::menuItem;
+    if (!command) {
+        click(component, component.onClick);
+        return;
+    }
+    // A command posted again (or a second one) while the first still runs
+    // would open a dialog inside the first one's loop.
+    if (commandRunning_) return;
+    commandRunning_ = true;
     click(component, component.onClick);
+    commandRunning_ = false;
 }
 
 void Form::click(Component& component, const Handler& handler)

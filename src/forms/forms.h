@@ -358,6 +358,9 @@ private:
     RECT outerRectForClient(int clientWidth, int clientHeight, UINT dpi) const;
     // The smallest outer size the user can give the window at its DPI.
     SIZE minimumSize() const;
+    // A command (a push button or a menu item) clicked: it does nothing
+    // while another command of this window still runs, as one does while
+    // its dialog, message box or menu is open.
     void click(Component& component);
     void click(Component& component, const Handler& handler);
     // The control the focus goes to when it has none to keep; null for none.
@@ -380,6 +383,9 @@ private:
     bool modal_ = false;
     ModalResult modalResult_ = ModalResult::none;
     bool shownBefore_ = false;
+    // One of this window's commands is running (in a nested loop when
+    // another arrives).
+    bool commandRunning_ = false;
     // A check of the focus is posted and not yet handled.
     bool focusCheckPosted_ = false;
     // The menu bar's items changed while the window was hidden: it is laid

@@ -1094,3 +1094,55 @@ TEST_F(ActionsTest, TheFocusGoesToTheListWhenItsButtonIsDisabledByWhatItDid)
     key(VK_F5);
     EXPECT_NE(rowOf("Fresh Entry"), -1);
 }
+
+// A command posted twice (or a second one posted) arrives while the first
+// one's dialog is open: it does nothing, and one dialog opens.
+TEST_F(ActionsTest, ACommandPostedWhileADialogIsOpenDoesNothing)
+{
+    int fileDialogs = 0;
+    setOpenBackupDialogHook([&](const std::string&) -> std::optional<std::string> {
+        ++fileDialogs;
+        forms::Application::instance().processMessages(); // the dialog's own loop
+        return std::nullopt;
+    });
+    auto post = [&](const char* name) {
+        forms::Component& command = at(name);
+        if (command.kind() == forms::Kind::menuItem)
+            PostMessageW(form_->handle(), WM_COMMAND, MAKEWPARAM(command.commandId(), 0), 0);
+        else
+            PostMessageW(form_->handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(command.handle()), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(command.handle()));
+    };
+    const struct {
+        const char* first;
+        const char* second;
+        const char* opened; // the dialog shown, or "file" for the file dialog
+    } cases[] = {
+        {"mainMenuRemoveBroken", "mainMenuRemoveBroken", "cleanUpForm"},
+        {"mainMenuRestore", "mainMenuRestore", "file"},
+        {"buttonRemove", "buttonRemove", "confirmRemoveForm"},
+        {"mainMenuRestore", "mainMenuRemoveBroken", "file"},
+        {"buttonRemove", "mainMenuRestore", "confirmRemoveForm"},
+    };
+    select("Stays installed");
+    ASSERT_TRUE(at("mainMenuRemoveBroken").enabled());
+    for (const auto& c : cases) {
+        shown_.clear();
+        fileDialogs = 0;
+        post(c.first);
+        post(c.second);
+        pump();
+        const std::vector<std::string> expected =
+            std::string(c.opened) == "file" ? std::vector<std::string>{} : std::vector<std::string>{c.opened};
+        EXPECT_EQ(shown_, expected) << c.first << ", " << c.second;
+        EXPECT_EQ(fileDialogs, std::string(c.opened) == "file" ? 1 : 0) << c.first << ", " << c.second;
+        // Once it is closed, the command runs again.
+        shown_.clear();
+        fileDialogs = 0;
+        post(c.second);
+        pump();
+        EXPECT_EQ(shown_.size() + fileDialogs, 1u) << c.second;
+    }
+    setOpenBackupDialogHook(nullptr);
+    EXPECT_TRUE(keyExists(entryPath(L"Stays")));
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 #include <windows.h>
 #include <commctrl.h>
@@ -408,4 +409,50 @@ TEST_F(FormsFocusTest, ActivationAndOtherWindowsFollowTheSameRule)
     SetForegroundWindow(form_->handle());
     forms::Application::instance().processMessages();
     EXPECT_EQ(GetFocus(), at("appListBox").handle());
+}
+
+// A command that runs a nested loop (a dialog's, a message box's) is not
+// started again from inside it, nor is another command of its window; once
+// it has returned, both run again. What is not a command (a list's click)
+// goes on meanwhile, and so do the commands of another window.
+TEST_F(FormsTest, ACommandDoesNotRunWhileAnotherOfItsWindowStillRuns)
+{
+    forms::FormDef otherDef = testforms::sampleFormDef();
+    otherDef.name = "otherForm";
+    forms::Form dialog(otherDef);
+    std::vector<std::string> ran;
+    auto note = [&](forms::Component& sender) { ran.push_back(sender.form().name() + "." + sender.name()); };
+    for (const char* name : {"menuRefreshList", "appListBox"}) at(name).onClick = note;
+    dialog.findComponent("buttonOk")->onClick = note;
+    auto post = [&](forms::Form& form, const char* name) {
+        forms::Component& component = *form.findComponent(name);
+        if (component.kind() == Kind::menuItem)
+            PostMessageW(form.handle(), WM_COMMAND, MAKEWPARAM(component.commandId(), 0), 0);
+        else
+            PostMessageW(form.handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(component.handle()), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(component.handle()));
+    };
+    bool posted = false;
+    at("buttonOk").onClick = [&](forms::Component& sender) {
+        note(sender);
+        if (std::exchange(posted, true)) return;
+        post(*form_, "buttonOk");
+        post(*form_, "menuRefreshList");
+        SendMessageW(at("appListBox").handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Row"));
+        SendMessageW(at("appListBox").handle(), LB_SETCURSEL, 0, 0);
+        PostMessageW(form_->handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(at("appListBox").handle()), LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(at("appListBox").handle()));
+        post(dialog, "buttonOk");
+        forms::Application::instance().processMessages(); // the nested loop
+    };
+    post(*form_, "buttonOk");
+    forms::Application::instance().processMessages();
+    EXPECT_EQ(ran, (std::vector<std::string>{"sampleForm.buttonOk", "sampleForm.appListBox", "otherForm.buttonOk"}));
+
+    ran.clear();
+    at("buttonOk").onClick = note;
+    post(*form_, "buttonOk");
+    post(*form_, "menuRefreshList");
+    forms::Application::instance().processMessages();
+    EXPECT_EQ(ran, (std::vector<std::string>{"sampleForm.buttonOk", "sampleForm.menuRefreshList"}));
 }
