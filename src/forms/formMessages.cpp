@@ -235,7 +235,41 @@ FormMessages::Result FormMessages::drawItem(Form& form, WPARAM, LPARAM lParam)
     return TRUE;
 }
 
-// A control's popup menu, at the mouse or, from the keyboard, beside the control.
+namespace {
+
+// Where a menu asked for from the keyboard opens over a control: at the
+// lower-left corner of a list's selected row, within the list's client
+// area; at the client area's top-left corner when no row is selected or the
+// selected one is scrolled out of view. In screen coordinates.
+POINT keyboardMenuPoint(const Component& control)
+{
+    HWND handle = control.handle();
+    RECT client;
+    GetClientRect(handle, &client);
+    RECT row{};
+    bool haveRow = false;
+    if (control.kind() == Kind::listBox) {
+        const LRESULT selected = SendMessageW(handle, LB_GETCURSEL, 0, 0);
+        haveRow = selected != LB_ERR &&
+                  SendMessageW(handle, LB_GETITEMRECT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&row)) !=
+                      LB_ERR;
+    } else if (control.kind() == Kind::checkList) {
+        const LRESULT selected = SendMessageW(handle, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
+        row.left = LVIR_BOUNDS;
+        haveRow = selected >= 0 &&
+                  SendMessageW(handle, LVM_GETITEMRECT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&row));
+    }
+    RECT shown{};
+    POINT at{client.left, client.top};
+    if (haveRow && IntersectRect(&shown, &row, &client)) at = {shown.left, shown.bottom - 1};
+    ClientToScreen(handle, &at);
+    return at;
+}
+
+} // namespace
+
+// A control's popup menu, at the mouse or, asked for from the keyboard
+// (Shift+F10, the menu key), at the control's selected row.
 FormMessages::Result FormMessages::contextMenu(Form& form, WPARAM wParam, LPARAM lParam)
 {
     Component* control = form.componentByHandle(reinterpret_cast<HWND>(wParam));
@@ -243,11 +277,7 @@ FormMessages::Result FormMessages::contextMenu(Form& form, WPARAM wParam, LPARAM
     if (!menu || !menu->menu()) return std::nullopt;
     if (control->onContextPopup) form.click(*control, control->onContextPopup);
     POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-    if (lParam == -1) {
-        RECT rect;
-        GetWindowRect(control->handle(), &rect);
-        at = {rect.left + 8, rect.top + 8};
-    }
+    if (lParam == -1) at = keyboardMenuPoint(*control);
     TrackPopupMenu(menu->menu(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, form.handle_, nullptr);
     return 0;
 }
