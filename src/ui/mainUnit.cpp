@@ -367,7 +367,15 @@ void TmainForm::menuExportListClick(forms::Component*)
 
 void TmainForm::componentsClick(forms::Component*)
 {
-    startWindowsComponents(handle());
+    const ComponentsStart start = startWindowsComponents(handle());
+    const MessageTable& messages = language.messages;
+    switch (start.outcome) {
+    case ComponentsStart::Outcome::started: return;
+    case ComponentsStart::Outcome::missing: throw AppError(messages.lookup("windowsComponentsMissing"));
+    case ComponentsStart::Outcome::failed:
+        if (start.error == ERROR_CANCELLED) return; // the user declined to let it run
+        throw AppError(launchFailedText(messages, start.program, systemErrorText(start.error, start.program)));
+    }
 }
 
 void TmainForm::appListBoxDrawItem(forms::Component&, int index, const RECT& rect, bool selected, HDC dc)

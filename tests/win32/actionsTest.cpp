@@ -1146,3 +1146,71 @@ TEST_F(ActionsTest, ACommandPostedWhileADialogIsOpenDoesNothing)
     setOpenBackupDialogHook(nullptr);
     EXPECT_TRUE(keyExists(entryPath(L"Stays")));
 }
+
+// "Windows components..." starts the components wizard where the system
+// folder holds it, else "Turn Windows features on or off", and says so when
+// there is neither; each found there as a file (here the witness, copied).
+TEST_F(ActionsTest, WindowsComponentsStartsWhatTheSystemHasOrSaysItHasNeither)
+{
+    Witnesses witnesses;
+    // The system's own folder: for a 32-bit program on a 64-bit Windows, the
+    // one that Sysnative shows it.
+    wchar_t buffer[MAX_PATH] = {};
+    GetWindowsDirectoryW(buffer, MAX_PATH);
+    const std::wstring windows = buffer;
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    GetSystemDirectoryW(buffer, MAX_PATH);
+    const std::wstring system = wow64 ? windows + L"\\Sysnative" : std::wstring(buffer);
+    const std::wstring wizard = system + L"\\sysocmgr.exe", features = system + L"\\OptionalFeatures.exe";
+    struct Placed {
+        std::wstring path;
+        ~Placed()
+        {
+            // The witness may still be ending.
+            for (int i = 0; i < 500 && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) {
+                DeleteFileW(path.c_str());
+                Sleep(10);
+            }
+        }
+    };
+    ASSERT_EQ(GetFileAttributesW(wizard.c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_EQ(GetFileAttributesW(features.c_str()), INVALID_FILE_ATTRIBUTES);
+    // The last start's program (its file name) and command line.
+    auto lastStart = [&]() -> std::pair<std::string, std::string> {
+        std::string text = readBytes(witnesses.log());
+        if (text.ends_with("\r\n")) text.resize(text.size() - 2);
+        const size_t begin = text.rfind("\r\n");
+        const std::string line = text.substr(begin == std::string::npos ? 0 : begin + 2);
+        const std::string program = line.substr(0, line.find('\t'));
+        return {program.substr(program.rfind('\\') + 1), line.substr(line.find('\t') + 1)};
+    };
+
+    // Neither: said in words, nothing started.
+    errors_.clear();
+    click("buttonComponents");
+    EXPECT_EQ(errors_, std::vector<std::string>{forms::errorBoxText(
+                           form_->language.messages.lookup("windowsComponentsMissing"))});
+    EXPECT_TRUE(witnesses.started().empty());
+
+    // Only the features: started without arguments.
+    errors_.clear();
+    Placed placedFeatures{features};
+    ASSERT_TRUE(CopyFileW(Witnesses::program().c_str(), features.c_str(), FALSE));
+    click("buttonComponents");
+    ASSERT_TRUE(witnesses.waitForStarts(1));
+    EXPECT_TRUE(errors_.empty());
+    auto [program, commandLine] = lastStart();
+    EXPECT_EQ(_stricmp(program.c_str(), "OptionalFeatures.exe"), 0) << program;
+    EXPECT_EQ(commandLine.find("/i:"), std::string::npos) << commandLine;
+
+    // The wizard as well: the wizard, with the components' setup file.
+    Placed placedWizard{wizard};
+    ASSERT_TRUE(CopyFileW(Witnesses::program().c_str(), wizard.c_str(), FALSE));
+    click("buttonComponents");
+    ASSERT_TRUE(witnesses.waitForStarts(2));
+    EXPECT_TRUE(errors_.empty());
+    std::tie(program, commandLine) = lastStart();
+    EXPECT_EQ(_stricmp(program.c_str(), "sysocmgr.exe"), 0) << program;
+    EXPECT_NE(commandLine.find(" /i:" + toUtf8(windows) + "\\inf\\sysoc.inf"), std::string::npos) << commandLine;
+}
