@@ -13,6 +13,7 @@
 #include "app/shell.h"
 #include "base/winText.h"
 #include "forms/forms.h"
+#include "registry/entryPlace.h"
 
 namespace {
 
@@ -181,10 +182,31 @@ std::string windowsDirectory()
     return toUtf8(buffer);
 }
 
-void startWindowsComponents(HWND owner)
+std::vector<ComponentsProgram> windowsComponentsCandidates()
 {
-    std::string parameters = "/i:";
-    parameters.append(windowsDirectory());
-    parameters.append("\\inf\\sysoc.inf");
-    shellOpen(owner, "sysocmgr.exe", parameters);
+    const std::string windows = windowsDirectory();
+    wchar_t buffer[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
+    const std::string system = length > 0 && length < MAX_PATH ? toUtf8(buffer) : windows + "\\system32";
+    // A 32-bit program's system folder is the 32-bit one; the system's own
+    // programs are in the folder that Sysnative shows it.
+    const bool redirected = sizeof(void*) == 4 && is64BitWindows();
+    const std::string native = redirected ? windows + "\\Sysnative" : system;
+    const std::string wizardParameters = "/i:" + windows + "\\inf\\sysoc.inf";
+    std::vector<ComponentsProgram> candidates{{native + "\\sysocmgr.exe", wizardParameters}};
+    if (redirected) candidates.push_back({system + "\\sysocmgr.exe", wizardParameters});
+    candidates.push_back({native + "\\OptionalFeatures.exe", {}});
+    return candidates;
+}
+
+ComponentsStart startWindowsComponents(HWND owner)
+{
+    for (const ComponentsProgram& candidate : windowsComponentsCandidates()) {
+        if (!fileExists(candidate.path)) continue;
+        ComponentsStart start{ComponentsStart::Outcome::started, candidate.path};
+        start.error = shellStart(owner, candidate.path, candidate.parameters);
+        if (start.error) start.outcome = ComponentsStart::Outcome::failed;
+        return start;
+    }
+    return {};
 }

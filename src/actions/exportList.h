@@ -1,6 +1,6 @@
 // The "Export list" command: the entries shown in the list, as text (one
 // name a line), CSV or JSON, into a file the user picks; and the "Windows
-// components" command, which hands the system's components setup to the shell.
+// components" command, which starts the system's components setup.
 #pragma once
 
 #include <windows.h>
@@ -53,5 +53,20 @@ void exportList(HWND owner, const std::vector<ListedEntry>& rows, const std::str
 
 // The Windows folder, without a trailing backslash.
 std::string windowsDirectory();
-// Opens the components setup: sysocmgr.exe /i:<Windows folder>\inf\sysoc.inf.
-void startWindowsComponents(HWND owner);
+// The system's place to add or remove its own components: the components
+// wizard (sysocmgr.exe /i:<Windows folder>\inf\sysoc.inf) where the system
+// has it, else "Turn Windows features on or off" (OptionalFeatures.exe),
+// each looked for as a file in the system folder of the system's own
+// bitness (for a 32-bit program on a 64-bit Windows, through Sysnative).
+struct ComponentsProgram {
+    std::string path;
+    std::string parameters;
+};
+std::vector<ComponentsProgram> windowsComponentsCandidates();
+// Starts the first candidate that exists through the shell.
+struct ComponentsStart {
+    enum class Outcome { started, missing, failed } outcome = Outcome::missing;
+    std::string program; // the one started or tried
+    unsigned long error = 0; // the system's error when it failed
+};
+ComponentsStart startWindowsComponents(HWND owner);

@@ -62,6 +62,8 @@ void MessageTable::reset()
         {"launchFailed", "Cannot start %PROGRAM%: %ERROR%"},
         {"launchFolder", "it is a folder, not a program"},
         {"launchQuote", "a quote in the command line is out of place or never closed"},
+        {"windowsComponentsMissing", "This system has neither the Windows components wizard (sysocmgr.exe) nor "
+                                     "\"Turn Windows features on or off\" (OptionalFeatures.exe)."},
         {"entryChangedMeanwhile", "The entry \"%NAME%\" has changed since it was shown (%CHANGE%): nothing was done."},
         {"entryStateRemoved", "it was removed"},
         {"entryStateCreated", "it was created again"},

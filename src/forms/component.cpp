@@ -51,10 +51,19 @@ bool Component::enabled() const
     return handle_ ? IsWindowEnabled(handle_) != FALSE : def_.enabled;
 }
 
+// True when the focus is on the control or inside it.
+static bool holdsFocus(HWND control)
+{
+    HWND focus = GetFocus();
+    return control && focus && (focus == control || IsChild(control, focus));
+}
+
 void Component::setEnabled(bool enabled)
 {
     def_.enabled = enabled;
+    const bool losesFocus = !enabled && holdsFocus(handle_);
     if (handle_) EnableWindow(handle_, enabled);
+    if (losesFocus) form_.askFocusCheck();
     if (kind() == Kind::menuItem) updateMenuItem();
     else updateTooltip();
 }
@@ -69,7 +78,9 @@ void Component::setVisible(bool visible)
 {
     def_.visible = visible;
     if (handle_) {
+        const bool losesFocus = !visible && holdsFocus(handle_);
         ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+        if (losesFocus) form_.askFocusCheck();
     } else if (kind() == Kind::menuItem && visible != menuVisible_) {
         if (visible) {
             menuVisible_ = true;

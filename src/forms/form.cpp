@@ -400,6 +400,58 @@ void Form::focusControl(Component& component)
     SetFocus(component.handle());
 }
 
+UINT focusCheckMessage()
+{
+    static const UINT message = RegisterWindowMessageW(L"VarnoletFocusCheck");
+    return message;
+}
+
+namespace {
+
+// A control that can hold the focus: shown (with its parents) and enabled.
+bool canHoldFocus(HWND control)
+{
+    return control && IsWindowVisible(control) && IsWindowEnabled(control);
+}
+
+// The rows of a list box or a check list; -1 for other kinds.
+LRESULT rowCount(const Component& component)
+{
+    if (component.kind() == Kind::listBox) return SendMessageW(component.handle(), LB_GETCOUNT, 0, 0);
+    if (component.kind() == Kind::checkList) return SendMessageW(component.handle(), LVM_GETITEMCOUNT, 0, 0);
+    return -1;
+}
+
+} // namespace
+
+HWND Form::fallbackFocus() const
+{
+    if (!def_.preferredFocus.empty())
+        if (const Component* preferred = findComponent(def_.preferredFocus);
+            preferred && canHoldFocus(preferred->handle()) && rowCount(*preferred) != 0)
+            return preferred->handle();
+    HWND first = GetNextDlgTabItem(handle_, nullptr, FALSE);
+    return canHoldFocus(first) && IsChild(handle_, first) ? first : nullptr;
+}
+
+void Form::keepFocusUsable()
+{
+    // Only the active window's focus is its own to give; another window's
+    // (a dialog over this one) is left alone.
+    if (!handle_ || GetActiveWindow() != handle_ || !IsWindowEnabled(handle_) || IsIconic(handle_)) return;
+    HWND focus = GetFocus();
+    if (focus && focus != handle_ && (!IsChild(handle_, focus) || canHoldFocus(focus))) return;
+    if (HWND target = fallbackFocus()) SetFocus(target);
+}
+
+// Several controls are often disabled in one go: the focus is looked at
+// once, when they all are.
+void Form::askFocusCheck()
+{
+    if (focusCheckPosted_ || !handle_) return;
+    focusCheckPosted_ = PostMessageW(handle_, focusCheckMessage(), 0, 0) != FALSE;
+}
+
 void Form::setOuterWidth(int width)
 {
     RECT frame;

@@ -99,7 +99,17 @@ bool Form::handleMessage(UINT, WPARAM, LPARAM, LRESULT&)
 // No exception leaves a handler: the error box shows it and the program goes on.
 void Form::click(Component& component)
 {
+    const bool command = component.kind() == Kind::pushButton || component.kind() == Kind::menuItem;
+    if (!command) {
+        click(component, component.onClick);
+        return;
+    }
+    // A command posted again (or a second one) while the first still runs
+    // would open a dialog inside the first one's loop.
+    if (commandRunning_) return;
+    commandRunning_ = true;
     click(component, component.onClick);
+    commandRunning_ = false;
 }
 
 void Form::click(Component& component, const Handler& handler)
@@ -135,6 +145,11 @@ LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 LRESULT Form::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == focusCheckMessage()) {
+        focusCheckPosted_ = false;
+        keepFocusUsable();
+        return 0;
+    }
     for (const Route& route : routes) {
         if (route.message != message) continue;
         if (const FormMessages::Result result = route.handle(*this, wParam, lParam)) return *result;
@@ -220,7 +235,41 @@ FormMessages::Result FormMessages::drawItem(Form& form, WPARAM, LPARAM lParam)
     return TRUE;
 }
 
-// A control's popup menu, at the mouse or, from the keyboard, beside the control.
+namespace {
+
+// Where a menu asked for from the keyboard opens over a control: at the
+// lower-left corner of a list's selected row, within the list's client
+// area; at the client area's top-left corner when no row is selected or the
+// selected one is scrolled out of view. In screen coordinates.
+POINT keyboardMenuPoint(const Component& control)
+{
+    HWND handle = control.handle();
+    RECT client;
+    GetClientRect(handle, &client);
+    RECT row{};
+    bool haveRow = false;
+    if (control.kind() == Kind::listBox) {
+        const LRESULT selected = SendMessageW(handle, LB_GETCURSEL, 0, 0);
+        haveRow = selected != LB_ERR &&
+                  SendMessageW(handle, LB_GETITEMRECT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&row)) !=
+                      LB_ERR;
+    } else if (control.kind() == Kind::checkList) {
+        const LRESULT selected = SendMessageW(handle, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
+        row.left = LVIR_BOUNDS;
+        haveRow = selected >= 0 &&
+                  SendMessageW(handle, LVM_GETITEMRECT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&row));
+    }
+    RECT shown{};
+    POINT at{client.left, client.top};
+    if (haveRow && IntersectRect(&shown, &row, &client)) at = {shown.left, shown.bottom - 1};
+    ClientToScreen(handle, &at);
+    return at;
+}
+
+} // namespace
+
+// A control's popup menu, at the mouse or, asked for from the keyboard
+// (Shift+F10, the menu key), at the control's selected row.
 FormMessages::Result FormMessages::contextMenu(Form& form, WPARAM wParam, LPARAM lParam)
 {
     Component* control = form.componentByHandle(reinterpret_cast<HWND>(wParam));
@@ -228,11 +277,7 @@ FormMessages::Result FormMessages::contextMenu(Form& form, WPARAM wParam, LPARAM
     if (!menu || !menu->menu()) return std::nullopt;
     if (control->onContextPopup) form.click(*control, control->onContextPopup);
     POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-    if (lParam == -1) {
-        RECT rect;
-        GetWindowRect(control->handle(), &rect);
-        at = {rect.left + 8, rect.top + 8};
-    }
+    if (lParam == -1) at = keyboardMenuPoint(*control);
     TrackPopupMenu(menu->menu(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, form.handle_, nullptr);
     return 0;
 }
@@ -292,8 +337,8 @@ FormMessages::Result FormMessages::mouseActivate(Form& form, WPARAM, LPARAM)
     return std::nullopt;
 }
 
-// The focus comes back to the control that had it, or goes to the first
-// visible, enabled tab stop.
+// The focus comes back to the control that had it, or goes where a lost
+// focus goes (the preferred control, else the first visible, enabled tab stop).
 FormMessages::Result FormMessages::activate(Form& form, WPARAM wParam, LPARAM)
 {
     HWND window = form.handle_;
@@ -304,7 +349,7 @@ FormMessages::Result FormMessages::activate(Form& form, WPARAM wParam, LPARAM)
         HWND saved = form.savedFocus_;
         HWND target = saved && IsWindow(saved) && IsWindowEnabled(saved) && IsWindowVisible(saved)
                           ? saved
-                          : GetNextDlgTabItem(window, nullptr, FALSE);
+                          : form.fallbackFocus();
         if (target) SetFocus(target);
     }
     return 0;

@@ -121,6 +121,10 @@ struct FormDef {
     // A modal dialog: fixed dialog frame, only the close box; centred over
     // the main window the first time it is shown, later where it was.
     bool dialog = false;
+    // The control that takes the focus when the focused one is disabled or
+    // hidden, while it is visible and enabled (a list only while it has
+    // rows); else the first visible, enabled tab stop does.
+    std::string preferredFocus;
     std::vector<ComponentDef> components;
 };
 
@@ -299,6 +303,11 @@ public:
     int scaled(int designLength) const;
     // Gives a control the focus, now or when the window is next activated.
     void focusControl(Component& component);
+    // While the window is active, a focus lost to a disabled or hidden
+    // control (or to none) goes to the preferred control, else to the first
+    // visible, enabled tab stop. Disabling or hiding the focused control
+    // asks for this once the handler that did it has returned.
+    void keepFocusUsable();
 
     // Keyboard handling before the message reaches its control: menu
     // shortcuts (a popup menu's only while its control has the focus),
@@ -349,8 +358,14 @@ private:
     RECT outerRectForClient(int clientWidth, int clientHeight, UINT dpi) const;
     // The smallest outer size the user can give the window at its DPI.
     SIZE minimumSize() const;
+    // A command (a push button or a menu item) clicked: it does nothing
+    // while another command of this window still runs, as one does while
+    // its dialog, message box or menu is open.
     void click(Component& component);
     void click(Component& component, const Handler& handler);
+    // The control the focus goes to when it has none to keep; null for none.
+    HWND fallbackFocus() const;
+    void askFocusCheck();
     bool runShortcut(WORD key, Component* focused);
     bool enterOrEscape(WORD key, Component* focused);
     Component* defaultButton() const;
@@ -368,6 +383,11 @@ private:
     bool modal_ = false;
     ModalResult modalResult_ = ModalResult::none;
     bool shownBefore_ = false;
+    // One of this window's commands is running (in a nested loop when
+    // another arrives).
+    bool commandRunning_ = false;
+    // A check of the focus is posted and not yet handled.
+    bool focusCheckPosted_ = false;
     // The menu bar's items changed while the window was hidden: it is laid
     // out again once, when the window shows.
     bool menuBarChanged_ = false;

@@ -13,6 +13,11 @@ namespace forms {
 // Posted to a modal window once it shows, to run the test hook.
 inline constexpr UINT modalShownMessage = WM_APP + 7;
 
+// Posted to a window to look at its focus once the handler that may have
+// lost it has returned (registered: no window of the program takes it for
+// one of its own messages).
+UINT focusCheckMessage();
+
 // The hook setModalHook sets.
 std::function<void(Form&)>& modalHook();
 

@@ -107,6 +107,13 @@ bool Form::preTranslate(MSG& message)
     case WM_SYSKEYDOWN: {
         const WORD key = static_cast<WORD>(message.wParam);
         if (runShortcut(key, focused)) return true;
+        // The menu key opens the control's popup menu here, as the system's
+        // default handling does for Shift+F10: not every system's does it
+        // for the menu key (Wine's does not). Its release is taken too.
+        if (key == VK_APPS && focused && !focused->def_.popupMenu.empty()) {
+            SendMessageW(handle_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(focused->handle()), -1);
+            return true;
+        }
         const bool modified = GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_MENU) < 0;
         if (key == VK_ESCAPE || (key == VK_RETURN && !modified)) return enterOrEscape(key, focused);
         return false;
@@ -126,6 +133,7 @@ bool Form::preTranslate(MSG& message)
         return false;
     }
     case WM_KEYUP:
+        if (message.wParam == VK_APPS && focused && !focused->def_.popupMenu.empty()) return true; // opened on the press
         if (focused && focused->onKeyUp) {
             DispatchMessageW(&message);
             focused->onKeyUp(*focused, static_cast<WORD>(message.wParam));

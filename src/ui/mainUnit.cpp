@@ -54,6 +54,7 @@ forms::FormDef mainFormDef(TmainForm& form)
     def.sizeable = true;
     def.minWidth = 500;
     def.minHeight = 466;
+    def.preferredFocus = "appListBox";
     def.components = {
         {.name = "appListBox", .kind = Kind::listBox, .left = 8, .top = 8, .width = 378, .height = 253,
          .anchors = left | top | right | bottom, .tabOrder = 9, .popupMenu = "popupAppList",
@@ -367,7 +368,15 @@ void TmainForm::menuExportListClick(forms::Component*)
 
 void TmainForm::componentsClick(forms::Component*)
 {
-    startWindowsComponents(handle());
+    const ComponentsStart start = startWindowsComponents(handle());
+    const MessageTable& messages = language.messages;
+    switch (start.outcome) {
+    case ComponentsStart::Outcome::started: return;
+    case ComponentsStart::Outcome::missing: throw AppError(messages.lookup("windowsComponentsMissing"));
+    case ComponentsStart::Outcome::failed:
+        if (start.error == ERROR_CANCELLED) return; // the user declined to let it run
+        throw AppError(launchFailedText(messages, start.program, systemErrorText(start.error, start.program)));
+    }
 }
 
 void TmainForm::appListBoxDrawItem(forms::Component&, int index, const RECT& rect, bool selected, HDC dc)

@@ -1063,3 +1063,154 @@ TEST_F(ActionsTest, AKeyNameWithANulRefusesEveryCommand)
     EXPECT_EQ(readString(entryPath(L"Stays"), L"DisplayName"), L"Stays installed");
     EXPECT_NE(rowOf("Stays installed"), -1);
 }
+
+// The focused button disabled by what it did (an entry removed, an uninstall
+// ended) hands the focus to the list, so that the keys go on working.
+TEST_F(ActionsTest, TheFocusGoesToTheListWhenItsButtonIsDisabledByWhatItDid)
+{
+    HWND list = at("appListBox").handle();
+    struct Case {
+        const char* row;
+        const char* button;
+        std::function<void(forms::Form&)> answer;
+    };
+    const Case cases[] = {
+        {"Stays installed", "buttonRemove", [](forms::Form& dialog) { press(dialog, "buttonYes"); }},
+        {"Self-removing demo", "buttonUninstall", nullptr},
+    };
+    for (const Case& c : cases) {
+        select(c.row);
+        SetFocus(at(c.button).handle());
+        ASSERT_EQ(GetFocus(), at(c.button).handle()) << c.button;
+        answer_ = c.answer;
+        click(c.button);
+        EXPECT_EQ(rowOf(c.row), -1) << c.button;
+        EXPECT_FALSE(at(c.button).enabled()) << c.button;
+        EXPECT_GT(form_->rows().count(), 0) << c.button;
+        EXPECT_EQ(GetFocus(), list) << c.button;
+    }
+    // From there the list's keys act: F5 reads the list again.
+    addEntry(L"Fresh", L"Fresh Entry", leavesTheEntry);
+    key(VK_F5);
+    EXPECT_NE(rowOf("Fresh Entry"), -1);
+}
+
+// A command posted twice (or a second one posted) arrives while the first
+// one's dialog is open: it does nothing, and one dialog opens.
+TEST_F(ActionsTest, ACommandPostedWhileADialogIsOpenDoesNothing)
+{
+    int fileDialogs = 0;
+    setOpenBackupDialogHook([&](const std::string&) -> std::optional<std::string> {
+        ++fileDialogs;
+        forms::Application::instance().processMessages(); // the dialog's own loop
+        return std::nullopt;
+    });
+    auto post = [&](const char* name) {
+        forms::Component& command = at(name);
+        if (command.kind() == forms::Kind::menuItem)
+            PostMessageW(form_->handle(), WM_COMMAND, MAKEWPARAM(command.commandId(), 0), 0);
+        else
+            PostMessageW(form_->handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(command.handle()), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(command.handle()));
+    };
+    const struct {
+        const char* first;
+        const char* second;
+        const char* opened; // the dialog shown, or "file" for the file dialog
+    } cases[] = {
+        {"mainMenuRemoveBroken", "mainMenuRemoveBroken", "cleanUpForm"},
+        {"mainMenuRestore", "mainMenuRestore", "file"},
+        {"buttonRemove", "buttonRemove", "confirmRemoveForm"},
+        {"mainMenuRestore", "mainMenuRemoveBroken", "file"},
+        {"buttonRemove", "mainMenuRestore", "confirmRemoveForm"},
+    };
+    select("Stays installed");
+    ASSERT_TRUE(at("mainMenuRemoveBroken").enabled());
+    for (const auto& c : cases) {
+        shown_.clear();
+        fileDialogs = 0;
+        post(c.first);
+        post(c.second);
+        pump();
+        const std::vector<std::string> expected =
+            std::string(c.opened) == "file" ? std::vector<std::string>{} : std::vector<std::string>{c.opened};
+        EXPECT_EQ(shown_, expected) << c.first << ", " << c.second;
+        EXPECT_EQ(fileDialogs, std::string(c.opened) == "file" ? 1 : 0) << c.first << ", " << c.second;
+        // Once it is closed, the command runs again.
+        shown_.clear();
+        fileDialogs = 0;
+        post(c.second);
+        pump();
+        EXPECT_EQ(shown_.size() + fileDialogs, 1u) << c.second;
+    }
+    setOpenBackupDialogHook(nullptr);
+    EXPECT_TRUE(keyExists(entryPath(L"Stays")));
+}
+
+// "Windows components..." starts the components wizard where the system
+// folder holds it, else "Turn Windows features on or off", and says so when
+// there is neither; each found there as a file (here the witness, copied).
+TEST_F(ActionsTest, WindowsComponentsStartsWhatTheSystemHasOrSaysItHasNeither)
+{
+    Witnesses witnesses;
+    // The system's own folder: for a 32-bit program on a 64-bit Windows, the
+    // one that Sysnative shows it.
+    wchar_t buffer[MAX_PATH] = {};
+    GetWindowsDirectoryW(buffer, MAX_PATH);
+    const std::wstring windows = buffer;
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    GetSystemDirectoryW(buffer, MAX_PATH);
+    const std::wstring system = wow64 ? windows + L"\\Sysnative" : std::wstring(buffer);
+    const std::wstring wizard = system + L"\\sysocmgr.exe", features = system + L"\\OptionalFeatures.exe";
+    struct Placed {
+        std::wstring path;
+        ~Placed()
+        {
+            // The witness may still be ending.
+            for (int i = 0; i < 500 && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) {
+                DeleteFileW(path.c_str());
+                Sleep(10);
+            }
+        }
+    };
+    ASSERT_EQ(GetFileAttributesW(wizard.c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_EQ(GetFileAttributesW(features.c_str()), INVALID_FILE_ATTRIBUTES);
+    // The last start's program (its file name) and command line.
+    auto lastStart = [&]() -> std::pair<std::string, std::string> {
+        std::string text = readBytes(witnesses.log());
+        if (text.ends_with("\r\n")) text.resize(text.size() - 2);
+        const size_t begin = text.rfind("\r\n");
+        const std::string line = text.substr(begin == std::string::npos ? 0 : begin + 2);
+        const std::string program = line.substr(0, line.find('\t'));
+        return {program.substr(program.rfind('\\') + 1), line.substr(line.find('\t') + 1)};
+    };
+
+    // Neither: said in words, nothing started.
+    errors_.clear();
+    click("buttonComponents");
+    EXPECT_EQ(errors_, std::vector<std::string>{forms::errorBoxText(
+                           form_->language.messages.lookup("windowsComponentsMissing"))});
+    EXPECT_TRUE(witnesses.started().empty());
+
+    // Only the features: started without arguments.
+    errors_.clear();
+    Placed placedFeatures{features};
+    ASSERT_TRUE(CopyFileW(Witnesses::program().c_str(), features.c_str(), FALSE));
+    click("buttonComponents");
+    ASSERT_TRUE(witnesses.waitForStarts(1));
+    EXPECT_TRUE(errors_.empty());
+    auto [program, commandLine] = lastStart();
+    EXPECT_EQ(_stricmp(program.c_str(), "OptionalFeatures.exe"), 0) << program;
+    EXPECT_EQ(commandLine.find("/i:"), std::string::npos) << commandLine;
+
+    // The wizard as well: the wizard, with the components' setup file.
+    Placed placedWizard{wizard};
+    ASSERT_TRUE(CopyFileW(Witnesses::program().c_str(), wizard.c_str(), FALSE));
+    click("buttonComponents");
+    ASSERT_TRUE(witnesses.waitForStarts(2));
+    EXPECT_TRUE(errors_.empty());
+    std::tie(program, commandLine) = lastStart();
+    EXPECT_EQ(_stricmp(program.c_str(), "sysocmgr.exe"), 0) << program;
+    EXPECT_NE(commandLine.find(" /i:" + toUtf8(windows) + "\\inf\\sysoc.inf"), std::string::npos) << commandLine;
+}

@@ -419,26 +419,42 @@ TEST(WindowsDirectory, IsTheWindowsFolderWithoutATrailingBackslash)
     EXPECT_EQ(CompareStringOrdinal(toWide(folder).c_str(), -1, windir, -1, TRUE), CSTR_EQUAL) << folder;
 }
 
-TEST(WindowsComponents, HandsTheComponentsSetupToTheShell)
+// The components wizard first, then "Turn Windows features on or off", in
+// the system's own folder (Sysnative for a 32-bit program on a 64-bit
+// Windows); started for real, not handed to the shell-open hooks. The test
+// prefix has neither.
+TEST(WindowsComponents, LooksForTheWizardThenTheFeaturesInTheSystemsOwnFolder)
 {
+    const std::string windows = windowsDirectory();
+    wchar_t buffer[MAX_PATH] = {};
+    GetSystemDirectoryW(buffer, MAX_PATH);
+    const std::string system = toUtf8(buffer);
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    const std::string native = wow64 ? windows + "\\Sysnative" : system;
+    const std::string wizardParameters = "/i:" + windows + "\\inf\\sysoc.inf";
+    std::vector<std::pair<std::string, std::string>> expected{{native + "\\sysocmgr.exe", wizardParameters}};
+    if (wow64) expected.emplace_back(system + "\\sysocmgr.exe", wizardParameters);
+    expected.emplace_back(native + "\\OptionalFeatures.exe", "");
+    std::vector<std::pair<std::string, std::string>> candidates;
+    for (const auto& candidate : windowsComponentsCandidates()) candidates.emplace_back(candidate.path, candidate.parameters);
+    EXPECT_EQ(candidates, expected);
+
     std::vector<std::pair<std::string, std::string>> opened;
     setShellOpenHookWithParameters([&](const std::string& target, const std::string& parameters) {
         opened.emplace_back(target, parameters);
     });
-    startWindowsComponents(nullptr);
+    const ComponentsStart start = startWindowsComponents(nullptr);
+    EXPECT_EQ(start.outcome, ComponentsStart::Outcome::missing);
     shellOpen(nullptr, "https://www.contoso.example/");
-    std::string parameters = "/i:";
-    parameters.append(windowsDirectory());
-    parameters.append("\\inf\\sysoc.inf");
-    EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::string>>{
-                          {"sysocmgr.exe", parameters}, {"https://www.contoso.example/", ""}}));
+    EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::string>>{{"https://www.contoso.example/", ""}}));
 
     // The hook that takes the target alone still sees every target.
     std::vector<std::string> targets;
     setShellOpenHook([&](const std::string& target) { targets.push_back(target); });
-    startWindowsComponents(nullptr);
+    shellOpen(nullptr, "https://www.contoso.example/", "x");
     setShellOpenHook(nullptr);
-    EXPECT_EQ(targets, std::vector<std::string>{"sysocmgr.exe"});
+    EXPECT_EQ(targets, std::vector<std::string>{"https://www.contoso.example/"});
 }
 
 } // namespace

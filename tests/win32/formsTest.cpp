@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 #include <windows.h>
 #include <commctrl.h>
@@ -321,4 +322,137 @@ TEST(ApplicationWatch, RunsTheHandlerForEachSignalFromAnyLoopUntilUnwatched)
     pumpUntil(3, 300);
     EXPECT_EQ(calls, 2);
     CloseHandle(event);
+}
+
+namespace {
+
+// The sample window shown and active, with the list as the control a lost
+// focus prefers.
+class FormsFocusTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        forms::FormDef def = testforms::sampleFormDef();
+        def.preferredFocus = "appListBox";
+        form_ = std::make_unique<forms::Form>(def);
+        form_->show();
+        SetForegroundWindow(form_->handle());
+        forms::Application::instance().processMessages();
+    }
+    forms::Component& at(const char* name) { return *form_->findComponent(name); }
+    std::unique_ptr<forms::Form> form_;
+};
+
+} // namespace
+
+// A focused control disabled or hidden hands the focus on, once the handler
+// that did it has returned: to the list while it has rows, else to the first
+// visible, enabled tab stop. A control that does not hold the focus takes
+// nothing with it.
+TEST_F(FormsFocusTest, AFocusLostToADisabledOrHiddenControlGoesToTheListOrTheFirstTabStop)
+{
+    const struct {
+        const char* focused;
+        bool hide; // else disabled
+        bool listRows;
+        bool listEnabled;
+        const char* focusAfter;
+    } cases[] = {
+        {"buttonOk", false, true, true, "appListBox"},
+        {"buttonCancel", true, true, true, "appListBox"},
+        {"comboLanguage", false, true, true, "appListBox"},
+        // A list of no rows is passed over for the first tab stop.
+        {"buttonOk", false, false, true, "editFilter"},
+        {"editFilter", false, false, true, "appListBox"}, // first in tab order now
+        {"buttonOk", true, true, false, "editFilter"},
+    };
+    for (const auto& c : cases) {
+        for (auto& component : form_->components()) {
+            component->setEnabled(true);
+            if (component->kind() != Kind::menuItem && component->name() != "memoText") component->setVisible(true);
+        }
+        HWND list = at("appListBox").handle();
+        SendMessageW(list, LB_RESETCONTENT, 0, 0);
+        if (c.listRows) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"A row"));
+        at("appListBox").setEnabled(c.listEnabled);
+        SetFocus(at(c.focused).handle());
+        ASSERT_TRUE(GetFocus() == at(c.focused).handle() || IsChild(at(c.focused).handle(), GetFocus())) << c.focused;
+
+        // Another control disabled: the focus stays.
+        at("cBoxOption").setEnabled(false);
+        forms::Application::instance().processMessages();
+        EXPECT_TRUE(GetFocus() == at(c.focused).handle() || IsChild(at(c.focused).handle(), GetFocus())) << c.focused;
+
+        if (c.hide) at(c.focused).setVisible(false);
+        else at(c.focused).setEnabled(false);
+        forms::Application::instance().processMessages();
+        EXPECT_EQ(GetFocus(), at(c.focusAfter).handle()) << c.focused << (c.hide ? " hidden" : " disabled");
+    }
+}
+
+// A window made active again whose focused control went meanwhile takes the
+// same way; one that is not active is left alone.
+TEST_F(FormsFocusTest, ActivationAndOtherWindowsFollowTheSameRule)
+{
+    SendMessageW(at("appListBox").handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"A row"));
+    SetFocus(at("buttonOk").handle());
+    forms::Form other(testforms::sampleFormDef());
+    other.show();
+    SetForegroundWindow(other.handle());
+    forms::Application::instance().processMessages();
+    SetFocus(other.findComponent("buttonCancel")->handle());
+    // Disabled while the other window is active: that window's focus stays.
+    at("buttonOk").setEnabled(false);
+    forms::Application::instance().processMessages();
+    EXPECT_EQ(GetFocus(), other.findComponent("buttonCancel")->handle());
+
+    SetForegroundWindow(form_->handle());
+    forms::Application::instance().processMessages();
+    EXPECT_EQ(GetFocus(), at("appListBox").handle());
+}
+
+// A command that runs a nested loop (a dialog's, a message box's) is not
+// started again from inside it, nor is another command of its window; once
+// it has returned, both run again. What is not a command (a list's click)
+// goes on meanwhile, and so do the commands of another window.
+TEST_F(FormsTest, ACommandDoesNotRunWhileAnotherOfItsWindowStillRuns)
+{
+    forms::FormDef otherDef = testforms::sampleFormDef();
+    otherDef.name = "otherForm";
+    forms::Form dialog(otherDef);
+    std::vector<std::string> ran;
+    auto note = [&](forms::Component& sender) { ran.push_back(sender.form().name() + "." + sender.name()); };
+    for (const char* name : {"menuRefreshList", "appListBox"}) at(name).onClick = note;
+    dialog.findComponent("buttonOk")->onClick = note;
+    auto post = [&](forms::Form& form, const char* name) {
+        forms::Component& component = *form.findComponent(name);
+        if (component.kind() == Kind::menuItem)
+            PostMessageW(form.handle(), WM_COMMAND, MAKEWPARAM(component.commandId(), 0), 0);
+        else
+            PostMessageW(form.handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(component.handle()), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(component.handle()));
+    };
+    bool posted = false;
+    at("buttonOk").onClick = [&](forms::Component& sender) {
+        note(sender);
+        if (std::exchange(posted, true)) return;
+        post(*form_, "buttonOk");
+        post(*form_, "menuRefreshList");
+        SendMessageW(at("appListBox").handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Row"));
+        SendMessageW(at("appListBox").handle(), LB_SETCURSEL, 0, 0);
+        PostMessageW(form_->handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(at("appListBox").handle()), LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(at("appListBox").handle()));
+        post(dialog, "buttonOk");
+        forms::Application::instance().processMessages(); // the nested loop
+    };
+    post(*form_, "buttonOk");
+    forms::Application::instance().processMessages();
+    EXPECT_EQ(ran, (std::vector<std::string>{"sampleForm.buttonOk", "sampleForm.appListBox", "otherForm.buttonOk"}));
+
+    ran.clear();
+    at("buttonOk").onClick = note;
+    post(*form_, "buttonOk");
+    post(*form_, "menuRefreshList");
+    forms::Application::instance().processMessages();
+    EXPECT_EQ(ran, (std::vector<std::string>{"sampleForm.buttonOk", "sampleForm.menuRefreshList"}));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "registry/registryAccessor.h"
@@ -129,6 +130,114 @@ TEST_F(MainWindowTest, RightClickSelectsTheRowUnderThePointerFirst)
     SetCursorPos(row.left + 10, row.top - 8);
     at("appListBox").onContextPopup(at("appListBox"));
     EXPECT_EQ(form_->rows().selectedIndex(), 2);
+}
+
+namespace {
+
+// Where the last popup menu opened (its window's rectangle on the screen),
+// noted by a timer that the menu's own loop runs, which then ends the menu.
+RECT openedMenu{};
+bool menuOpened = false;
+void CALLBACK noteAndCloseMenu(HWND, UINT, UINT_PTR, DWORD)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetCurrentThreadId(), &info) || !(info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE))) return;
+    if (HWND menu = FindWindowW(L"#32768", nullptr); menu && IsWindowVisible(menu)) {
+        GetWindowRect(menu, &openedMenu);
+        menuOpened = true;
+    }
+    EndMenu();
+}
+
+} // namespace
+
+// The menu asked for from the keyboard opens at the selected row (its
+// lower-left corner), or at the list's top-left corner when no row is
+// selected or the selected one is scrolled out of view; the mouse's opens
+// at the pointer.
+TEST_F(MainWindowTest, TheKeyboardsContextMenuOpensAtTheSelectedRow)
+{
+    for (int i = 0; i < 60; ++i) {
+        wchar_t name[16];
+        swprintf(name, 16, L"Row%02d", i);
+        addEntry(name, std::wstring(L"Row ") + (name + 3), L"C:\\windows\\notepad.exe");
+    }
+    refresh();
+    HWND list = at("appListBox").handle();
+    SetFocus(list);
+    ASSERT_EQ(GetFocus(), list);
+    POINT origin{0, 0};
+    ClientToScreen(list, &origin);
+    auto rowCorner = [&](int row) {
+        RECT rect;
+        SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
+        POINT corner{rect.left, rect.bottom - 1};
+        ClientToScreen(list, &corner);
+        return corner;
+    };
+    // Shift+F10 or the menu key typed in the list; where the menu opened.
+    auto menuAt = [&](bool menuKey) -> std::optional<POINT> {
+        menuOpened = false;
+        const UINT_PTR closer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, noteAndCloseMenu);
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        if (menuKey) {
+            PostMessageW(list, WM_KEYDOWN, VK_APPS, 1);
+            PostMessageW(list, WM_KEYUP, VK_APPS, 0xC0000001);
+        } else {
+            keys[VK_SHIFT] = 0x80;
+            SetKeyboardState(keys);
+            PostMessageW(list, WM_SYSKEYDOWN, VK_F10, 1);
+        }
+        pump();
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+        if (!menuKey) {
+            PostMessageW(list, WM_SYSKEYUP, VK_F10, 0xC0000001);
+            pump();
+        }
+        KillTimer(nullptr, closer);
+        if (!menuOpened) return std::nullopt;
+        return POINT{openedMenu.left, openedMenu.top};
+    };
+    const int farRow = rowOf("Row 50");
+    ASSERT_GE(farRow, 0);
+    select("Row 50"); // scrolled into view
+    const LRESULT top = SendMessageW(list, LB_GETTOPINDEX, 0, 0);
+    ASSERT_GT(top, 0);
+    for (bool menuKey : {false, true}) {
+        const auto opened = menuAt(menuKey);
+        ASSERT_TRUE(opened.has_value()) << (menuKey ? "menu key" : "Shift+F10");
+        const POINT corner = rowCorner(farRow);
+        EXPECT_EQ(opened->x, corner.x) << (menuKey ? "menu key" : "Shift+F10");
+        EXPECT_EQ(opened->y, corner.y) << (menuKey ? "menu key" : "Shift+F10");
+        EXPECT_EQ(form_->rows().selectedIndex(), farRow); // the selection stays
+    }
+
+    // Scrolled out of view, or no row selected: the list's top-left corner.
+    SendMessageW(list, LB_SETTOPINDEX, 0, 0);
+    ASSERT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 0);
+    auto scrolledAway = menuAt(false);
+    ASSERT_TRUE(scrolledAway.has_value());
+    EXPECT_EQ(scrolledAway->x, origin.x);
+    EXPECT_EQ(scrolledAway->y, origin.y);
+    form_->selectRow(at("appListBox"), -1);
+    auto none = menuAt(false);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(none->x, origin.x);
+    EXPECT_EQ(none->y, origin.y);
+
+    // The mouse's menu opens where the pointer is.
+    menuOpened = false;
+    const UINT_PTR closer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, noteAndCloseMenu);
+    PostMessageW(form_->handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list),
+                 MAKELPARAM(origin.x + 40, origin.y + 30));
+    pump();
+    KillTimer(nullptr, closer);
+    ASSERT_TRUE(menuOpened);
+    EXPECT_EQ(openedMenu.left, origin.x + 40);
+    EXPECT_EQ(openedMenu.top, origin.y + 30);
 }
 
 TEST_F(MainWindowTest, SelectionFillsThePaneAndEnablesWhatTheEntrySupports)
