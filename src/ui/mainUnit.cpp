@@ -241,7 +241,8 @@ TmainForm::~TmainForm()
 {
     auto& application = forms::Application::instance();
     application.messageFilter = nullptr;
-    for (auto& watch : watches_) application.unwatch(watch.registry->event());
+    for (auto& watch : watches_)
+        for (HANDLE event : watch.registry->events()) application.unwatch(event);
     if (settleTimer_) {
         application.unwatch(settleTimer_);
         CloseHandle(settleTimer_);
