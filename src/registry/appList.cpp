@@ -187,6 +187,8 @@ void readKeys(HKEY uninstallKey, const InstallerProducts* products, AppListCache
 
 } // namespace
 
+namespace {
+
 // A key's last write is clearly older than a reading when it is older by
 // more than two ticks of the system's coarse clock (15.6 ms each): a write
 // after the reading began is then stamped with a later time.
@@ -198,6 +200,8 @@ std::uint64_t systemTime()
     GetSystemTimeAsFileTime(&now);
     return (std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
 }
+
+} // namespace
 
 AppListCache::AppListCache() : clock(systemTime) {}
 AppListCache::~AppListCache() = default;
