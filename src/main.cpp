@@ -14,8 +14,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     if (const auto arguments = commandLineArguments(); !arguments.empty()) return runCommandLine(arguments);
     auto& application = forms::Application::instance();
     application.initialize();
-    const InstanceClaim claim;
-    if (HWND running = claim.first() ? findRunningInstance() : awaitRunningInstance(10000)) {
+    InstanceClaim claim;
+    if (HWND running = claim.first() ? findRunningInstance() : claim.awaitRunningInstance(10000)) {
         activateRunningInstance(running);
         return 0;
     }
@@ -23,11 +23,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     if (!claim.first()) return 0;
     {
         // The dialogs are built when first needed and go with the main
-        // window, which writes the settings file as it goes.
+        // window.
         TmainForm mainForm;
         mainForm.buildDialogsOnFirstUse();
         mainForm.show();
         application.run();
+        // The window has closed: its settings are written, then a new start
+        // may show its own window at once while this one ends, which does
+        // not wait for a reading stuck on the disk (see ~TmainForm).
+        mainForm.saveSettings();
+        claim.release();
     }
     return 0;
 }

@@ -134,6 +134,9 @@ struct AppListCache::Place {
         // What the checks found, kept with the reading of the key.
         EntryCheck check;
         bool checkAskedInstaller = false;
+        // Written too shortly before the reading that read it: a later
+        // write may have left the same time (see AppListCache::clock).
+        bool uncertain = false;
     };
     // The keys in the order the place's enumeration gave them.
     std::vector<std::pair<std::wstring, Key>> keys;
@@ -142,6 +145,8 @@ struct AppListCache::Place {
     std::unordered_map<std::wstring_view, size_t> index;
     // The place was enumerated (and its Uninstall key existed).
     bool read = false;
+    // Some of its keys are uncertain: the next reading goes through it.
+    bool uncertain = false;
 
     Key* find(std::wstring_view name)
     {
@@ -182,7 +187,23 @@ void readKeys(HKEY uninstallKey, const InstallerProducts* products, AppListCache
 
 } // namespace
 
-AppListCache::AppListCache() = default;
+namespace {
+
+// A key's last write is clearly older than a reading when it is older by
+// more than two ticks of the system's coarse clock (15.6 ms each): a write
+// after the reading began is then stamped with a later time.
+constexpr std::uint64_t settledAge = 320000; // 32 ms in 100 ns units
+
+std::uint64_t systemTime()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+}
+
+} // namespace
+
+AppListCache::AppListCache() : clock(systemTime) {}
 AppListCache::~AppListCache() = default;
 
 AppSnapshot readAppSnapshot()
@@ -203,19 +224,25 @@ EntryCheck outdatedCheck(EntryCheck check)
 }
 
 // A key whose last write time has not moved is taken as it was read, unless
-// its name came from a product key and the Installer's products changed.
+// its name came from a product key and the Installer's products changed, or
+// it was read too soon after that write to be sure of it. The times are
+// compared for equality: a clock set back still counts as a change.
 bool unchangedSince(const AppListCache::Place::Key& known, std::uint64_t lastWrite, const SnapshotRead& scope)
 {
-    return !scope.full && lastWrite != 0 && known.lastWrite == lastWrite &&
+    return !scope.full && lastWrite != 0 && known.lastWrite == lastWrite && !known.uncertain &&
            !(scope.installerChanged && known.read.fromProductKey);
 }
 
 // A key to read again: until this reading's checks, it keeps what the last
-// ones found of it, outdated, so that no mark goes off and on again.
-AppListCache::Place::Key toReadAgain(const AppListCache::Place::Key* former, std::uint64_t lastWrite)
+// ones found of it, outdated, so that no mark goes off and on again. Read
+// by a reading that began at start, it is uncertain unless its last write is
+// clearly older (a time ahead of the clock counts as not older).
+AppListCache::Place::Key toReadAgain(const AppListCache::Place::Key* former, std::uint64_t lastWrite,
+                                     std::uint64_t start)
 {
     AppListCache::Place::Key key;
     key.lastWrite = lastWrite;
+    key.uncertain = lastWrite != 0 && lastWrite + settledAge > start;
     if (former) {
         key.check = outdatedCheck(former->check);
         key.checkAskedInstaller = former->checkAskedInstaller;
@@ -253,6 +280,9 @@ AppSnapshot readAppSnapshot(AppListCache& cache, const SnapshotRead& scope, AppS
     // holds for every other key.
     std::vector<Listed> moved;
     bool orderKept = cache.orderKept_ && !scope.full;
+    // Taken before any key is read: a key written after it bears a time
+    // that is no older than this, less a tick.
+    const std::uint64_t start = cache.clock();
     // Read rights are enough to list the entries; asking for full access
     // here would show an empty list to every user who may not write the key.
     // The machine's two views share the machine's products.
@@ -262,7 +292,8 @@ AppSnapshot readAppSnapshot(AppListCache& cache, const SnapshotRead& scope, AppS
         Place& known = cache.places_[at];
         // A place that nothing says has changed is taken as the cache holds
         // it, without going through its keys again.
-        const bool enumerate = scope.full || scope.installerChanged || ((scope.places >> at) & 1u) != 0 || !known.read;
+        const bool enumerate = scope.full || scope.installerChanged || ((scope.places >> at) & 1u) != 0 ||
+                               !known.read || known.uncertain;
         if (!enumerate) continue;
         const RegLocation uninstall = uninstallLocation(place);
         RegistryAccessor uninstallKey(uninstall.root, uninstall.view);
@@ -291,7 +322,7 @@ AppSnapshot readAppSnapshot(AppListCache& cache, const SnapshotRead& scope, AppS
                     if (scope.installerChanged && key.checkAskedInstaller) key.check = outdatedCheck(key.check);
                     continue;
                 }
-                key = toReadAgain(&key, lastWrite);
+                key = toReadAgain(&key, lastWrite, start);
                 toRead.push_back(k);
                 moved.push_back(Listed{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(k)});
             }
@@ -313,7 +344,7 @@ AppSnapshot readAppSnapshot(AppListCache& cache, const SnapshotRead& scope, AppS
                     key = std::move(*cached);
                     if (scope.installerChanged && key.checkAskedInstaller) key.check = outdatedCheck(key.check);
                 } else {
-                    key = toReadAgain(cached, lastWrite);
+                    key = toReadAgain(cached, lastWrite, start);
                     toRead.push_back(now.keys.size());
                 }
                 // Reserved: the element, which the index views, never moves.
@@ -332,6 +363,8 @@ AppSnapshot readAppSnapshot(AppListCache& cache, const SnapshotRead& scope, AppS
             if (products && !owner) owner = std::make_unique<InstallerProducts>(place);
             readKeys(uninstallKey.currentHandle(), products ? owner.get() : nullptr, known, toRead);
         }
+        known.uncertain =
+            std::any_of(toRead.begin(), toRead.end(), [&](size_t k) { return known.keys[k].second.uncertain; });
     }
 
     // The list's order: by sort key, then places in order and keys as

@@ -22,6 +22,12 @@ class AppListCache {
 public:
     AppListCache();
     ~AppListCache();
+    // The clock the registry stamps its keys' last writes with (the
+    // system's, in 100 ns units since 1601), read as each reading begins. A
+    // key written too shortly before a reading began to tell a later write
+    // in the same tick from the one read is read again by the next reading
+    // (a change told, or F5) whatever its time.
+    std::function<std::uint64_t()> clock;
     // What is kept of one place; only the reading knows it.
     struct Place;
     // A listed key: its place's index and its own in that place's keys.

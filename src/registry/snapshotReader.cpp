@@ -14,7 +14,12 @@ constexpr std::ptrdiff_t fewToCheck = 16;
 
 SnapshotReader::SnapshotReader(std::function<void()> ready) : ready_(std::move(ready))
 {
-    worker_ = std::thread([this] { run(); });
+    worker_ = std::thread([this] {
+        run();
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        wake_.notify_all();
+    });
 }
 
 SnapshotReader::~SnapshotReader()
@@ -25,6 +30,17 @@ SnapshotReader::~SnapshotReader()
     }
     wake_.notify_all();
     if (worker_.joinable()) worker_.join();
+}
+
+bool SnapshotReader::stop(std::chrono::milliseconds patience)
+{
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    wake_.notify_all();
+    if (!wake_.wait_for(lock, patience, [this] { return ended_; })) return false;
+    lock.unlock();
+    if (worker_.joinable()) worker_.join();
+    return true;
 }
 
 void SnapshotReader::request(const SnapshotRead& scope)

@@ -6,6 +6,7 @@
 // checking: the list as read, then the same list checked.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,12 @@ public:
     explicit SnapshotReader(std::function<void()> ready);
     // Waits for a reading under way to end; nothing is taken then.
     ~SnapshotReader();
+    // Asks the worker to end and waits for it at most the time given; true
+    // when it has ended. A worker still in a call to the registry or the
+    // disk then goes on until that call returns and ends with nothing
+    // offered; the reader must outlive it (a caller that leaves it behind
+    // lets the process's end end it).
+    bool stop(std::chrono::milliseconds patience);
     SnapshotReader(const SnapshotReader&) = delete;
     SnapshotReader& operator=(const SnapshotReader&) = delete;
 
@@ -52,6 +59,7 @@ private:
     std::optional<AppSnapshot> done_;
     std::vector<AppSnapshot> discarded_;
     bool stopping_ = false;
+    bool ended_ = false; // the worker has left run()
     // Only the worker touches the cache, and the last snapshot discarded,
     // whose entries the next reading writes over.
     AppListCache cache_;

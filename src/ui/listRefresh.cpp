@@ -154,18 +154,21 @@ void TmainForm::watchRegistry()
         watches_.push_back({std::make_unique<RegistryWatch>(userData.root, userData.subKey, userData.view)});
         settleTimer_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
         if (settleTimer_) forms::Application::instance().watch(settleTimer_, [this] { readChanges(); });
+        // Each change asks for the next one (a key made or deleted since is
+        // followed: a missing key is watched through its parent) and has
+        // its place read again.
+        for (size_t at = 0; at < watches_.size(); ++at) {
+            RegistryWatch* registry = watches_[at].registry.get();
+            for (HANDLE event : registry->events())
+                forms::Application::instance().watch(event, [this, registry, at] {
+                    watches_[at].armed = registry->arm();
+                    registryChanged(at);
+                });
+        }
     }
-    // A key that did not exist yet is asked for again at each refresh.
-    for (size_t at = 0; at < watches_.size(); ++at) {
-        Watch& watch = watches_[at];
-        if (watch.armed || !watch.registry->arm()) continue;
-        watch.armed = true;
-        RegistryWatch* registry = watch.registry.get();
-        forms::Application::instance().watch(registry->event(), [this, registry, at] {
-            registry->arm();
-            registryChanged(at);
-        });
-    }
+    // A watch that could not be armed is asked for again at each refresh.
+    for (Watch& watch : watches_)
+        if (!watch.armed) watch.armed = watch.registry->arm();
 }
 
 void TmainForm::readChanges()

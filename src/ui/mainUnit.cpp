@@ -2,7 +2,9 @@
 
 #include <shellapi.h>
 
+#include <chrono>
 #include <optional>
+#include <utility>
 
 #include "base/appError.h"
 #include "base/iniFile.h"
@@ -242,11 +244,22 @@ TmainForm::~TmainForm()
 {
     auto& application = forms::Application::instance();
     application.messageFilter = nullptr;
-    for (auto& watch : watches_) application.unwatch(watch.registry->event());
+    for (auto& watch : watches_)
+        for (HANDLE event : watch.registry->events()) application.unwatch(event);
     if (settleTimer_) {
         application.unwatch(settleTimer_);
         CloseHandle(settleTimer_);
     }
+    saveSettings();
+    // The worker reads and looks only, so one still in a look at the disk
+    // after a moment is left behind; ending the process ends it.
+    constexpr std::chrono::milliseconds patience{500};
+    if (reader_ && !reader_->stop(patience)) static_cast<void>(reader_.release());
+}
+
+void TmainForm::saveSettings()
+{
+    if (std::exchange(settingsSaved_, true)) return;
     try {
         formDestroy();
     } catch (const std::exception& error) {

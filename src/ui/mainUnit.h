@@ -40,8 +40,12 @@ public:
     // Creates the window (formCreate runs inside): reads the settings, places
     // the window, applies the language and builds the list.
     TmainForm();
-    // Writes the settings file (formDestroy).
+    // Writes the settings file (formDestroy) unless saveSettings did, and
+    // stops the reading under way: one that does not end at once (a look
+    // at a hung drive) is left to the process's end, writing nothing.
     ~TmainForm() override;
+    // Writes the settings file now, once the window has closed.
+    void saveSettings();
 
     Settings settings;
     LanguageState language;
@@ -295,6 +299,7 @@ private:
     std::unique_ptr<SnapshotReader> reader_;
     // The first reading waits for its timer: the list counts as being read.
     bool firstReadingDue_ = false;
+    bool settingsSaved_ = false;
     std::optional<EntryId> selectWhenListed_;
     bool installerChanged_ = false;
     // The places whose Uninstall keys changed since the last reading asked for.

@@ -151,3 +151,56 @@ TEST_F(ProgramTest, ABurstFromAnotherProcessNeitherFreezesTheWindowNorMovesTheSe
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(exitCodeOf(process), 0u);
 }
+
+namespace {
+
+// Deletes a place's Uninstall key with everything in it.
+void deleteUninstallKey(const Place& place)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(place.root, place.uninstall, 0, KEY_ALL_ACCESS | place.view, &key) != ERROR_SUCCESS) return;
+    RegDeleteTreeW(key, nullptr);
+    RegCloseKey(key);
+    RegDeleteKeyExW(place.root, place.uninstall, place.view, 0);
+}
+
+} // namespace
+
+// A place whose Uninstall key is missing when the window opens (the user's,
+// as before a first per-user install; the 32-bit view's), or is deleted and
+// made again while it is open, shows its entries as they come, without F5.
+TEST_F(ProgramTest, APlaceWhoseKeyIsMissingOrMadeAgainShowsItsChanges)
+{
+    addEntry(L"Machine", L"Machine tool", L"uninstall.exe");
+    const bool wow = places().size() == 3;
+    deleteUninstallKey(currentUser);
+    if (wow) deleteUninstallKey(machine32);
+    ASSERT_FALSE(keyExistsAt(currentUser, currentUser.uninstall));
+    const auto process = start();
+    HWND window = waitForMainWindow();
+    ASSERT_NE(window, nullptr);
+    HWND list = child(window, L"ListBox");
+    ASSERT_TRUE(waitForListRead(window));
+    EXPECT_EQ(rows(list), std::vector<std::wstring>{L"Machine tool"});
+    const auto listShows = [&](const std::vector<std::wstring>& expected, const std::string& what) {
+        return waitUntil([&] { return rows(list) == expected; }, what);
+    };
+
+    addEntryAt(currentUser, L"User", L"User tool", L"uninstall.exe");
+    EXPECT_TRUE(listShows({L"Machine tool", L"User tool"}, "the user's first entry to show"));
+    if (wow) {
+        addEntryAt(machine32, L"Wow", L"Wow tool", L"uninstall.exe");
+        EXPECT_TRUE(listShows({L"Machine tool", L"User tool", L"Wow tool"}, "the 32-bit view's first entry to show"));
+        deleteUninstallKey(machine32);
+        EXPECT_TRUE(listShows({L"Machine tool", L"User tool"}, "the 32-bit view's key to go"));
+    }
+
+    deleteUninstallKey(currentUser);
+    EXPECT_TRUE(listShows({L"Machine tool"}, "the user's key to go"));
+    addEntryAt(currentUser, L"Again", L"User tool again", L"uninstall.exe");
+    EXPECT_TRUE(listShows({L"Machine tool", L"User tool again"}, "the entry of the key made again to show"));
+    addEntryAt(currentUser, L"Again", L"User tool renamed", L"uninstall.exe");
+    EXPECT_TRUE(listShows({L"Machine tool", L"User tool renamed"}, "a change in the key made again to show"));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(exitCodeOf(process), 0u);
+}

@@ -82,6 +82,9 @@ TEST_F(AppListChecksTest, BrokenEntriesInEveryPlaceAndTheChecksOfUnchangedKeysKe
 
     // Unchanged keys keep their checks; a key written since is checked anew;
     // when the Installer's products change, the entries that asked it are.
+    // The keys are read once they are clearly older than the reading: keys
+    // read in the tick of their writes would be read again.
+    Sleep(40);
     AppListCache cache;
     AppSnapshot first = readAppSnapshot(cache, SnapshotRead{});
     EXPECT_FALSE(first.checked);
@@ -138,6 +141,7 @@ TEST_F(AppListChecksTest, APartialReadingGoesThroughTheChangedPlacesOnly)
             rows.emplace_back(entry.name, entry.entry.keyName + (entry.entry.place.wow32 ? L"/32" : L""));
         return rows;
     };
+    Sleep(40); // the keys clearly older than the first reading
     AppListCache cache;
     readAppSnapshot(cache, SnapshotRead{});
 
@@ -229,6 +233,58 @@ TEST_F(AppListChecksTest, KeysWrittenSinceMoveToWhereTheirNamesSort)
     EXPECT_EQ(partial.entries.size(), all.size() * (perPlace - 1));
     // Read once more with nothing written: the same list.
     EXPECT_EQ(listed(readAppSnapshot(cache, SnapshotRead{.full = false, .places = ~0u})), listed(full));
+}
+
+namespace {
+
+std::uint64_t lastWriteOf(const std::wstring& path)
+{
+    HKEY key = nullptr;
+    FILETIME written{};
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
+        RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, &written);
+        RegCloseKey(key);
+    }
+    return (std::uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime;
+}
+
+} // namespace
+
+// Two writes in one tick of the registry's clock leave a key the same last
+// write time, so a reading between them cannot tell the second by the time:
+// a key not clearly older than the reading that read it (by two ticks) is
+// read again by the next reading whatever its time, one clearly older is
+// taken as read, and a time ahead of the reading's clock is not older. Only
+// under a held clock do the two writes share a time (ctest runs this in
+// registry_tests_held_clock, the registry's server under libfaketime).
+TEST_F(AppListChecksTest, AKeyReadInTheTickOfItsWriteIsReadAgain)
+{
+    constexpr std::int64_t tick = 156250; // 15.625 ms in 100 ns units
+    const struct {
+        const char* when;
+        std::int64_t readAfterWrite;
+        const char* shown;
+    } cases[] = {
+        {"in the tick of the first write", 0, "Second name"},
+        {"a tick after it", tick, "Second name"},
+        {"with the reading's clock an hour behind", -36000000000, "Second name"},
+        {"three ticks after it", 3 * tick, "First name"},
+        {"a second after it", 10000000, "First name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        addEntry(L"Racy", L"First name", L"notepad.exe");
+        const std::uint64_t written = lastWriteOf(entryPath(L"Racy"));
+        AppListCache cache;
+        cache.clock = [&] { return written + static_cast<std::uint64_t>(c.readAfterWrite); };
+        ASSERT_EQ(readAppSnapshot(cache, SnapshotRead{}).entries.at(0).name, "First name");
+        setString(entryPath(L"Racy"), L"DisplayName", L"Second name");
+        if (lastWriteOf(entryPath(L"Racy")) != written)
+            GTEST_SKIP() << "the registry's clock moved between the two writes: run under a held clock";
+        const AppSnapshot next = readAppSnapshot(cache, SnapshotRead{.full = false, .places = ~0u});
+        EXPECT_EQ(next.entries.at(0).name, c.shown);
+    }
 }
 
 // The reader hands a list with many entries to check over as read, then the

@@ -6,11 +6,13 @@ using namespace testreg;
 
 namespace {
 
-// True when the event is signalled within the time; a generous one, since
-// the notice crosses to the registry server and back.
-bool signalledWithin(HANDLE event, DWORD milliseconds)
+// True when one of the watch's events is signalled within the time; a
+// generous one, since the notice crosses to the registry server and back.
+bool signalledWithin(const RegistryWatch& watch, DWORD milliseconds)
 {
-    return WaitForSingleObject(event, milliseconds) == WAIT_OBJECT_0;
+    const auto& events = watch.events();
+    const DWORD woken = WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, milliseconds);
+    return woken < WAIT_OBJECT_0 + events.size();
 }
 
 class RegistryWatchTest : public RegistryTest {};
@@ -35,16 +37,64 @@ TEST_F(RegistryWatchTest, FiresOnceForEachArmedChangeInTheSubtree)
     for (const auto& c : changes) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(watch.arm());
-        EXPECT_FALSE(signalledWithin(watch.event(), 0));
+        EXPECT_FALSE(signalledWithin(watch, 0));
         c.change();
-        EXPECT_TRUE(signalledWithin(watch.event(), 30000));
-        EXPECT_FALSE(signalledWithin(watch.event(), 0)); // auto-reset: one wake per change
+        EXPECT_TRUE(signalledWithin(watch, 30000));
+        EXPECT_FALSE(signalledWithin(watch, 0)); // auto-reset: one wake per change
     }
 }
 
-TEST_F(RegistryWatchTest, AMissingKeyCannotBeArmed)
+// A key missing when first armed is watched through its nearest existing
+// parent: its creation (with a parent between them missing too) fires, and
+// from then on the key itself is watched. A watched key deleted fires, even
+// when it was armed again after its subkeys went and before it did, and so
+// do its creation again and any change in it after that.
+TEST_F(RegistryWatchTest, AKeyMissingOrDeletedAndMadeAgainIsStillWatched)
 {
-    RegistryWatch watch(HKEY_LOCAL_MACHINE, std::wstring(uninstallPath) + L"\\NoSuchEntry");
-    EXPECT_FALSE(watch.arm());
-    EXPECT_NE(watch.event(), nullptr);
+    const std::wstring parent = std::wstring(uninstallPath) + L"\\Watched parent";
+    const std::wstring path = parent + L"\\Between\\Watched";
+    RegistryWatch watch(HKEY_LOCAL_MACHINE, path);
+    ASSERT_TRUE(watch.arm());
+    EXPECT_FALSE(watch.watchingKey());
+    RegCloseKey(createKey(parent + L"\\Elsewhere\\Deep")); // beside it: told, but no key yet
+    EXPECT_TRUE(signalledWithin(watch, 30000));
+    ASSERT_TRUE(watch.arm());
+    EXPECT_FALSE(watch.watchingKey());
+    RegCloseKey(createKey(path)); // the key and the parent between, made at once
+    EXPECT_TRUE(signalledWithin(watch, 30000));
+    ASSERT_TRUE(watch.arm());
+    EXPECT_TRUE(watch.watchingKey());
+    const struct {
+        const char* what;
+        void (*change)(const std::wstring& path);
+    } changes[] = {
+        {"a value set in it", [](const std::wstring& key) { setString(key + L"\\App", L"DisplayName", L"App"); }},
+        {"deleted", [](const std::wstring& key) { deleteTree(key); }},
+        {"made again, then its value", [](const std::wstring& key) { setString(key + L"\\App", L"DisplayName", L"App"); }},
+        {"its subkey deleted", [](const std::wstring& key) { deleteTree(key + L"\\App"); }},
+        {"itself deleted", [](const std::wstring& key) { deleteTree(key); }},
+        {"made again", [](const std::wstring& key) { RegCloseKey(createKey(key)); }},
+        {"a value set in it once made again",
+         [](const std::wstring& key) { setString(key + L"\\App", L"DisplayName", L"App again"); }},
+        {"deleted with its parents",
+         [](const std::wstring& key) { deleteTree(key.substr(0, key.rfind(L'\\', key.rfind(L'\\') - 1))); }},
+        {"made again with them", [](const std::wstring& key) { setString(key + L"\\App", L"DisplayName", L"App"); }},
+        {"a value set in it made so", [](const std::wstring& key) { setDword(key + L"\\App", L"Level", 3); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change(path);
+        EXPECT_TRUE(signalledWithin(watch, 30000));
+        EXPECT_TRUE(watch.arm());
+        EXPECT_EQ(watch.watchingKey(), keyExists(path));
+    }
+    deleteTree(parent);
 }
+
+TEST_F(RegistryWatchTest, AKeyWithNoParentThatOpensCannotBeArmed)
+{
+    RegistryWatch watch(reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x12345678)), L"Software\\Nowhere");
+    EXPECT_FALSE(watch.arm());
+    for (HANDLE event : watch.events()) EXPECT_NE(event, nullptr);
+}
+
