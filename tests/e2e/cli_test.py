@@ -29,7 +29,7 @@ import sys
 import time
 import unittest
 
-from registry_seed import FIELDS, UNINSTALL, Dword, Entry, Expand, reg_value
+from registry_seed import FIELDS, FORMULA_STARTS, UNINSTALL, Dword, Entry, Expand, reg_value
 from results_xml import XmlResult, write_results
 
 
@@ -75,6 +75,11 @@ ENTRIES = [
           UninstallString=Expand('"%ProgramFiles%\\Expanding\\un.exe"')),
     # Listed under its key name, with its quiet command only.
     Entry('HKCU', 'Nameless', QuietUninstallString='quiet.exe /S'),
+    # Texts that a spreadsheet would run as formulas, as any process of the
+    # user can write them.
+    Entry('HKCU', 'Formula', DisplayName='=HYPERLINK("http://127.0.0.1/x","click")',
+          Publisher="=cmd|' /C calc'!A0", DisplayVersion='-1', InstallDate='+20240131', InstallLocation='@SUM(1)',
+          UninstallString='\tformula.exe', QuietUninstallString='\r=1', EstimatedSize=Dword(12)),
     # Not listed: no uninstall command.
     Entry('HKLM64', 'Component Only', DisplayName='Component Only'),
 ]
@@ -211,6 +216,16 @@ class ListTest(ProgramTest):
         self.assertIn('"Line\nFeed"', body)
         self.assertIn('"The ""Quoted"" Tool"', body)
         self.assertIn('"Comma, Inc. Suite"', body)
+        # No text cell begins as a formula; the size stays a number.
+        formula = next(record for record in records if record['id'] == 'HKCU\\Formula')
+        self.assertEqual(formula['name'], '\'=HYPERLINK("http://127.0.0.1/x","click")')
+        self.assertEqual(formula['publisher'], "'=cmd|' /C calc'!A0")
+        self.assertEqual(formula['version'], "'-1")
+        self.assertEqual(formula['sizeKB'], '12')
+        for record in records:
+            for field, value in record.items():
+                self.assertNotIn(value[:1], FORMULA_STARTS, (record['id'], field))
+        self.assertIn(b'\r\nHKCU\\Formula,"\'=HYPERLINK(""http://127.0.0.1/x"",""click"")",', done.out)
 
     def test_csv_with_another_separator_reads_the_same(self):
         comma = run('/list', '/format:csv')
