@@ -112,6 +112,20 @@ def import_reg(lines):
     raise AssertionError('reg import of %s failed with exit code %d' % (path, done.returncode))
 
 
+def reg_export(path):
+    """The key as Wine's own reg.exe exports it (every value, every subkey),
+    or None when there is no such key."""
+    out = os.path.join(ARGS.folder, 'export.reg')
+    if os.path.exists(out):
+        os.remove(out)
+    done = subprocess.run([ARGS.wine, 'reg', 'export', path, windows_path(out), '/y'], env=wine_env(),
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+    if done.returncode != 0:
+        return None
+    with open(out, 'rb') as exported:
+        return exported.read()
+
+
 def seed(entries, keep_places=True):
     """Every place's Uninstall key emptied (and made again unless told not
     to), then the entries written."""
@@ -477,6 +491,74 @@ class ActionTest(ProgramTest):
         refused = run('/restore', windows_path(hostile))
         self.assertRun(refused, 1603, b'')
         self.assertIn('Nothing was restored', refused.err)
+
+    def test_entries_named_dot_and_dot_dot_are_removed_and_restored_byte_for_byte(self):
+        # The registry gives "." and ".." no meaning: they are key names like
+        # any other, of an entry and of a key below it.
+        for place, key in [('HKLM64', '..'), ('HKCU', '.'), ('HKLM32', '..')]:
+            with self.subTest(place=place, key=key):
+                path = UNINSTALL[place] + '\\' + key
+                import_reg(['[%s]' % path, '"DisplayName"="Dots %s"' % key, '"UninstallString"="dots.exe"',
+                            '"Size"=dword:00000010', '"Blob"=hex:00,01,ff', '"Paths"=hex(7):61,00,00,00,00,00',
+                            '"Expanding"=hex(2):25,00,54,00,25,00,00,00', '', '[%s\\..]' % path, '@="below"',
+                            '', '[%s\\..\\.]' % path, '"Deep"=dword:00000002', ''])
+                place_before = reg_export(UNINSTALL[place])
+                entry_before = reg_export(path)
+                self.assertIn(b'D\x00o\x00t\x00s', entry_before)
+                self.assertIn(place + '\\' + key, self.ids())
+
+                done = run('/remove', place + '\\' + key)
+                self.assertRun(done, 0, b'')
+                self.assertIsNone(reg_export(path))
+                backups = os.listdir(os.path.join(ARGS.folder, 'backups'))
+                self.assertEqual(len(backups), 1)
+                backup = os.path.join(ARGS.folder, 'backups', backups[0])
+                done = run('/restore', windows_path(backup))
+                self.assertRun(done, 0, b'')
+                self.assertIn('restored from', done.err)
+                self.assertEqual(reg_export(path), entry_before)
+                self.assertEqual(reg_export(UNINSTALL[place]), place_before)
+                shutil.rmtree(os.path.join(ARGS.folder, 'backups'))
+
+    def test_an_entry_named_twice_is_acted_on_and_reported_once(self):
+        # The same entry as the registry compares key names: without regard
+        # to case, also beyond ASCII.
+        dry = run('/uninstall', 'HKLM64\\Comma', 'hklm64\\COMMA', 'HKLM64\\\u00c9diteur', 'hklm64\\\u00e9DITEUR',
+                  '/dry-run')
+        self.assertRun(dry, 0)
+        lines = dry.out.decode('utf-8').split('\r\n')[:-1]
+        self.assertEqual(len(lines), 2, dry)
+        self.assertTrue(lines[0].startswith('HKLM64\\Comma (Comma, Inc. Suite): would run'), lines[0])
+        self.assertTrue(lines[1].startswith('HKLM64\\\u00c9diteur ('), lines[1])
+        modify = run('/modify', 'HKLM64\\Comma', 'HKLM64\\Comma', '/dry-run')
+        self.assertRun(modify, 0)
+        self.assertEqual(modify.out.count(b'would run'), 1, modify)
+
+        # Uninstalled once: the second name is not "no such entry".
+        done = run('/uninstall', 'HKLM64\\Self Removing', 'hklm64\\self removing')
+        self.assertRun(done, 0, b'')
+        self.assertEqual(done.err.count(': started '), 1, done)
+        self.assertEqual(done.err.count('uninstalled; its key is gone'), 1, done)
+        self.assertNotIn('no such entry', done.err)
+
+        # Removed once, reported and backed up under the key's own name, and
+        # a file named twice restored once, the key again as it was named.
+        done = run('/remove', 'hklm64\\comma', 'HKLM64\\Comma', 'HKLM64\\COMMA')
+        self.assertRun(done, 0, b'')
+        self.assertEqual(done.err.count('removed; its backup is'), 1, done)
+        self.assertIn('HKLM64\\Comma (Comma, Inc. Suite): removed', done.err)
+        self.assertNotIn('no such entry', done.err)
+        backups = os.listdir(os.path.join(ARGS.folder, 'backups'))
+        self.assertEqual(len(backups), 1)
+        self.assertRegex(backups[0], r'^\d{8}-\d{6}-\d{3} remove Comma\.reg$')
+        backup = windows_path(os.path.join(ARGS.folder, 'backups', backups[0]))
+        done = run('/restore', backup, backup, backup.upper())
+        self.assertRun(done, 0, b'')
+        self.assertEqual(done.err.count('restored from'), 1, done)
+        self.assertIn('HKLM64\\Comma', self.ids())
+        self.assertNotIn('HKLM64\\comma', self.ids())
+        # Nothing was there to back up before the one restore.
+        self.assertEqual(len(os.listdir(os.path.join(ARGS.folder, 'backups'))), 1)
 
     def test_no_uninstall_key_anywhere_is_an_unreadable_registry(self):
         seed([], keep_places=False)
