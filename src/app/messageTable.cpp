@@ -60,6 +60,7 @@ void MessageTable::reset()
                                "%REASON%"},
         {"backupNulInName", "%KEY% has a key or a value whose name holds a NUL character, which the registry would "
                             "take as another name."},
+        {"exportDevice", "\"%FILE%\" is a device, not a file, and it could not be opened for writing."},
         {"backupNameNotCarried", "the name of %KEY% or of one of its values cannot be written to a registry file and "
                                  "read back as it is."},
         {"putBackFailed", "The entry could not be written back: %REASON%"},

@@ -201,6 +201,14 @@ int runList(const CliRequest& request, CliOutput& output)
         bytes = recordsText(request.format, records, request.separator);
     }
 
+    if (request.outFile && isConsoleDevice(*request.outFile)) {
+        // CON is the console: the list goes there as to a console standard output.
+        CliStream console{CliStream::Console{}};
+        if (console.write(request.format == ExportFormat::text ? exportFileText(names) : bytes))
+            return exitCode::success;
+        output.message(*request.outFile + " is the console, and there is no console to write to: nothing was written.");
+        return exitCode::failed;
+    }
     if (!request.outFile) {
         if (output.data(bytes)) return exitCode::success;
         output.message("The list could not be written to the standard output.");

@@ -21,7 +21,9 @@ import getpass
 import io
 import json
 import os
+import pty
 import re
+import select
 import shutil
 import socket
 import subprocess
@@ -164,6 +166,38 @@ def run(*arguments, program=None, timeout=300):
     return Run(code, done.stdout, done.stderr.decode('utf-8', 'replace'))
 
 
+def run_in_console(*arguments, timeout=300):
+    """The program run as from a console window: the probe's standard
+    handles are a pseudo-terminal, so Wine gives it a console, which the
+    program can attach to. Its whole exit code and what the console showed."""
+    result = os.path.join(ARGS.folder, 'exit-code.txt')
+    if os.path.exists(result):
+        os.remove(result)
+    command_line = subprocess.list2cmdline([windows_path(ARGS.exe)] + list(arguments))
+    master, slave = pty.openpty()
+    process = subprocess.Popen([ARGS.wine, ARGS.probe, windows_path(result), command_line], stdin=slave,
+                               stdout=slave, stderr=slave, env=wine_env())
+    os.close(slave)
+    shown = b''
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([master], [], [], 0.5)
+        if ready:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the last writer has closed its side
+                break
+            if not chunk:
+                break
+            shown += chunk
+        elif process.poll() is not None:
+            break
+    process.wait(timeout=max(1, deadline - time.monotonic()))
+    os.close(master)
+    with open(result) as noted:
+        return int(noted.read()), shown
+
+
 def listed_json(*arguments):
     done = run('/list', '/format:json', *arguments)
     assert done.code == 0, done
@@ -294,6 +328,32 @@ class ListTest(ProgramTest):
                 lines = [entry_of(id).name().replace('\r\n', ' ').replace('\n', ' ')
                          for id in (record['id'] for record in listed_json()['entries'])]
                 self.assertEqual(data, ''.join(line + '\r\n' for line in lines).encode('cp1252', 'replace'))
+
+    def test_out_to_a_device_writes_to_the_device(self):
+        # NUL takes the list and discards it, in any case and, as this
+        # system reads the name, with an extension or in a folder.
+        for device in ['NUL', 'nul', 'Nul.csv', 'C:\\windows\\nul.txt']:
+            for format in ['text', 'csv', 'json']:
+                with self.subTest(device=device, format=format):
+                    done = run('/list', '/format:' + format, '/out:' + device)
+                    self.assertRun(done, 0, b'')
+                    self.assertIn('entries written to ' + device + '.', done.err)
+        self.assertFalse([name for name in os.listdir('.') if name.lower().startswith('nul')])
+        # A device that does not open says so, and no "file not found".
+        done = run('/list', '/out:PRN')
+        self.assertRun(done, 1603, b'')
+        self.assertEqual(done.err, '"PRN" is a device, not a file, and it could not be opened for writing.\r\n')
+        # CON is the console: with none to write to, that is what is said.
+        for device in ['CON', 'con.txt', 'CONOUT$']:
+            done = run('/list', '/out:' + device)
+            self.assertRun(done, 1603, b'')
+            self.assertEqual(done.err, device + ' is the console, and there is no console to write to: nothing was '
+                                                'written.\r\n')
+        # From a console, the list goes there.
+        code, shown = run_in_console('/list', '/format:csv', '/out:CON')
+        self.assertEqual(code, 0, shown)
+        self.assertIn(b'HKLM64\\Comma,"Comma, Inc. Suite",4.2.1,', shown)
+        self.assertNotIn(b'not a file', shown)
 
     def test_filter_hotfixes_and_places_as_in_the_window(self):
         def ids(*arguments):
@@ -491,6 +551,11 @@ class ActionTest(ProgramTest):
         refused = run('/restore', windows_path(hostile))
         self.assertRun(refused, 1603, b'')
         self.assertIn('Nothing was restored', refused.err)
+        # A folder is not a backup file, and says so.
+        folder = windows_path(os.path.join(ARGS.folder, 'backups'))
+        refused = run('/restore', folder)
+        self.assertRun(refused, 1603, b'')
+        self.assertEqual(refused.err, 'Nothing was restored from "%s":\r\nit is a folder, not a file.\r\n' % folder)
 
     def test_entries_named_dot_and_dot_dot_are_removed_and_restored_byte_for_byte(self):
         # The registry gives "." and ".." no meaning: they are key names like
