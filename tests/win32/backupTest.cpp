@@ -486,11 +486,13 @@ TEST_F(BackupTest, TimesTheBackupOfATypicalEntry)
     RegFileContent tree;
     const double reading = millisecondsEach([&] { tree = *readKeyTree(target.entry); });
     const double text = millisecondsEach([&] { (void)regFileBytes(tree); });
+    const double check = millisecondsEach([&] { ASSERT_EQ(planBackupRestore(tree).error, RegFileError::none); });
     const double whole = millisecondsEach([&] { ASSERT_TRUE(backUpBeforeChange(folders_, u"remove", target)); });
     EXPECT_EQ(namesIn(folders_.primary).size(), static_cast<size_t>(runs));
     std::printf("backup of a typical entry (13 values, 1 subkey, %zu bytes): %.2f ms "
-                "(reading the key tree %.3f ms, making the text %.3f ms, the rest writing the file)\n",
-                readBytes(folders_.primary + namesIn(folders_.primary)[0]).size(), whole, reading, text);
+                "(reading the key tree %.3f ms, making the text %.3f ms, checking that it puts the entry back "
+                "%.3f ms, the rest writing the file)\n",
+                readBytes(folders_.primary + namesIn(folders_.primary)[0]).size(), whole, reading, text, check);
     RecordProperty("backupMicroseconds", static_cast<int>(whole * 1000));
     EXPECT_LT(whole, 100.0);
 }
