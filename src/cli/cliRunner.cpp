@@ -12,9 +12,8 @@
 #include "base/winText.h"
 #include "cli/cliCommands.h"
 #include "registry/appList.h"
-#include "registry/entryPlace.h"
 #include "registry/entryRules.h"
-#include "registry/registryAccessor.h"
+#include "registry/entryStore.h"
 
 namespace {
 
@@ -64,27 +63,10 @@ bool sameName(std::wstring_view a, std::wstring_view b)
 // given.
 std::vector<EntryId> distinctEntries(const std::vector<EntryId>& named)
 {
-    // Each place's key names, read once when an entry of it is named.
-    std::vector<std::pair<EntryPlace, std::vector<std::wstring>>> stored;
-    auto namesOf = [&](const EntryPlace& place) -> const std::vector<std::wstring>& {
-        for (const auto& [where, names] : stored)
-            if (where == place) return names;
-        const RegLocation uninstall = uninstallLocation(place);
-        RegistryAccessor registry(uninstall.root, uninstall.view);
-        std::vector<std::wstring> names;
-        if (registry.openKeyReadOnly(std::wstring_view(L"\\" + uninstall.subKey))) names = registry.getKeyNames();
-        return stored.emplace_back(place, std::move(names)).second;
-    };
     std::vector<EntryId> entries;
     for (EntryId entry : named) {
-        if (isEntryKeyName(entry.keyName)) {
-            const auto& names = namesOf(entry.place);
-            if (std::find(names.begin(), names.end(), entry.keyName) == names.end()) {
-                const auto same = std::find_if(names.begin(), names.end(),
-                                               [&](const std::wstring& name) { return sameName(name, entry.keyName); });
-                if (same != names.end()) entry.keyName = *same;
-            }
-        }
+        if (isEntryKeyName(entry.keyName))
+            if (auto stored = storedKeyName(entry)) entry.keyName = std::move(*stored);
         const bool again = std::any_of(entries.begin(), entries.end(), [&](const EntryId& earlier) {
             return earlier.place == entry.place && sameName(earlier.keyName, entry.keyName);
         });
