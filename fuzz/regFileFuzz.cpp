@@ -3,8 +3,10 @@
 // A file is taken whole or refused whole. What is taken writes back to a
 // file that reads back to the same keys and values. A plan that is accepted
 // names only keys of one entry in one place (and that entry's product key's
-// display name), each by plain segments: none empty, none with a NUL, none
-// "." or "..". Any key name gets a backup file name that can be written.
+// display name), each by key names: none empty, none with a NUL, none longer
+// than 255 units ("." and ".." are names like any other). What a file takes,
+// a backup of it takes the same way. Any key name gets a backup file name
+// that can be written.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -69,8 +71,7 @@ std::vector<std::u16string_view> segmentsOf(std::u16string_view path)
 
 bool plainSegment(std::u16string_view segment)
 {
-    return !segment.empty() && segment.find(u'\0') == std::u16string_view::npos && segment != u"." &&
-           segment != u"..";
+    return !segment.empty() && segment.size() <= 255 && segment.find(u'\0') == std::u16string_view::npos;
 }
 
 bool holdsNul(std::u16string_view text)
@@ -204,6 +205,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkRoundTrip(parsed.content);
     const RestorePlan plan = planRestore(parsed.content);
     checkPlan(parsed.content, plan);
+    // A file's content round-trips, so its backup is planned as it is.
+    const RestorePlan backup = planBackupRestore(parsed.content);
+    check(backup.error == plan.error && backup.keys.size() == plan.keys.size() && backup.entryName == plan.entryName,
+          "the backup of what a file holds is planned otherwise");
     // Any key name, whether a plan takes it or not.
     for (const auto& key : parsed.content.keys) checkBackupFileName(key.path.substr(key.path.rfind(u'\\') + 1));
     return 0;

@@ -43,7 +43,9 @@ std::string backupFailedText(const MessageTable& messages, const std::vector<Pat
 std::string restoreRefusedText(const MessageTable& messages, const std::string& file, const RestoreRefusal& refusal)
 {
     std::string reason;
-    if (!refusal.readFailure.empty()) {
+    if (refusal.folder) {
+        reason = messages.lookup("restoreFolder");
+    } else if (!refusal.readFailure.empty()) {
         reason = filled(messages.lookup("restoreUnreadable"), "%REASON%", refusal.readFailure);
     } else {
         reason = messages.lookup(reasonName(refusal.error));
@@ -53,6 +55,19 @@ std::string restoreRefusedText(const MessageTable& messages, const std::string& 
         reason = filled(reason, "%LIMIT%", std::to_string(limit));
     }
     return filled(messages.lookup("restoreRefused"), "%FILE%", file) + "\r\n" + reason;
+}
+
+std::string unrestorableText(const MessageTable& messages, const RestoreRefusal& refusal)
+{
+    std::string reason;
+    switch (refusal.error) {
+    case RegFileError::tooLarge:
+        reason = filled(messages.lookup("restoreTooLarge"), "%LIMIT%", std::to_string(maxRegFileBytes));
+        break;
+    case RegFileError::nulInName: reason = filled(messages.lookup("backupNulInName"), "%KEY%", refusal.key); break;
+    default: reason = filled(messages.lookup("backupNameNotCarried"), "%KEY%", refusal.key); break;
+    }
+    return filled(messages.lookup("backupUnrestorable"), "%REASON%", reason);
 }
 
 std::string restoreQuestionText(const MessageTable& messages, const std::string& name, const std::string& keyPath,

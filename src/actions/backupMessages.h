@@ -25,8 +25,15 @@ struct RestoreRefusal {
     std::string key;
     // Set when the file could not be read at all.
     std::string readFailure;
+    // Set when the path is a folder.
+    bool folder = false;
 };
 std::string restoreRefusedText(const MessageTable& messages, const std::string& file, const RestoreRefusal& refusal);
+
+// A change refused because a backup of the entry would not put it back
+// (its plan's refusal, without a line): the key at fault, and that nothing
+// was changed.
+std::string unrestorableText(const MessageTable& messages, const RestoreRefusal& refusal);
 
 // The question before a restore: which entry, where, and whether it replaces one.
 std::string restoreQuestionText(const MessageTable& messages, const std::string& name, const std::string& keyPath,

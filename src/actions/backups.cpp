@@ -137,6 +137,12 @@ std::string writeBackupFile(const BackupFolders& folders, std::u16string_view ac
     throw BackupError(std::move(failures));
 }
 
+std::string backupErrorText(const MessageTable& messages, const BackupError& error)
+{
+    return error.unrestorable ? unrestorableText(messages, *error.unrestorable)
+                              : backupFailedText(messages, error.failures);
+}
+
 EntryState readChangeState(const ChangeTarget& target)
 {
     auto tree = readKeyTree(target.entry);
@@ -188,6 +194,9 @@ std::optional<UndoStep> backUpBeforeChange(const BackupFolders& folders, std::u1
     } catch (const RegistryError& error) {
         throw BackupError({{error.path(), error.reason()}});
     }
+    // Nothing is changed that its backup could not put back.
+    const RestorePlan plan = planBackupRestore(step.before);
+    if (plan.error != RegFileError::none) throw BackupError(RestoreRefusal{plan.error, 0, utf8Of(plan.key), {}});
     step.backupFile = writeBackupFile(folders, action, std::u16string(target.keyName.begin(), target.keyName.end()),
                                       step.before);
     return step;
@@ -208,6 +217,11 @@ void putBack(const UndoStep& step)
 RestoreRequest readRestoreFile(const std::string& path)
 {
     RestoreRequest request;
+    // A folder is named as one: opening it would only say that access is denied.
+    if (isFolder(toWide(path))) {
+        request.refusal.folder = true;
+        return request;
+    }
     HANDLE file = CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

@@ -30,15 +30,24 @@ struct BackupFolders {
 BackupFolders defaultBackupFolders();
 
 // No backup could be made: every path tried (or the key that could not be
-// read) with the system's reason. The change must not go ahead.
+// read) with the system's reason, or why a backup of the entry would not put
+// it back. The change must not go ahead.
 class BackupError : public AppError {
 public:
     explicit BackupError(std::vector<PathFailure> failures)
         : AppError("no backup"), failures(std::move(failures))
     {
     }
+    explicit BackupError(RestoreRefusal unrestorable)
+        : AppError("no backup that puts the entry back"), unrestorable(std::move(unrestorable))
+    {
+    }
     std::vector<PathFailure> failures;
+    std::optional<RestoreRefusal> unrestorable;
 };
+
+// The error's text in the message table's words.
+std::string backupErrorText(const MessageTable& messages, const BackupError& error);
 
 // Writes the content as a new file named after the time, the action and the
 // key name, in the first folder that takes it (created when missing), and
@@ -91,7 +100,9 @@ ChangeTarget changeTargetOf(const EntryId& entry);
 // display name, when the target names that key and the name is there) to a
 // new file. Nothing when the change will change nothing: the entry, or the
 // value it overwrites, does not exist. Raises BackupError when the entry
-// cannot be read or no file can be written.
+// cannot be read, when its backup would not put it back as it is (a restore
+// or an undo would refuse it: planBackupRestore) or when no file can be
+// written.
 std::optional<UndoStep> backUpBeforeChange(const BackupFolders& folders, std::u16string_view action,
                                            const ChangeTarget& target);
 
@@ -103,7 +114,10 @@ void putBack(const UndoStep& step);
 struct RestoreRequest {
     RestoreRefusal refusal;
     RestorePlan plan;
-    bool accepted() const { return refusal.error == RegFileError::none && refusal.readFailure.empty(); }
+    bool accepted() const
+    {
+        return refusal.error == RegFileError::none && refusal.readFailure.empty() && !refusal.folder;
+    }
 };
 RestoreRequest readRestoreFile(const std::string& path);
 

@@ -69,6 +69,18 @@ void appendCsvField(std::string& text, std::string_view field, char separator)
     text += '"';
 }
 
+// A spreadsheet reads a cell that begins with "=", "+", "-" or "@" as a
+// formula, and one that begins with a tab or a carriage return may lose it
+// and read what follows. Any process of the user can write such a name into
+// a per-user entry, so a text cell that begins so is written after an
+// apostrophe, which spreadsheets take as "this is text".
+std::string inertCell(std::string text)
+{
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+        text.insert(text.begin(), '\'');
+    return text;
+}
+
 void appendJsonString(std::string& text, std::string_view value)
 {
     text += '"';
@@ -126,7 +138,8 @@ std::string csvText(const std::vector<EntryRecord>& records, char separator)
         const std::vector<Field> fields = fieldsOf(record);
         for (size_t f = 0; f < fields.size(); ++f) {
             if (f > 0) text += separator;
-            appendCsvField(text, fields[f].text, separator);
+            const Field& field = fields[f];
+            appendCsvField(text, field.kind == Field::Kind::string ? inertCell(field.text) : field.text, separator);
         }
         text += "\r\n";
     }

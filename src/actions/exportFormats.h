@@ -54,6 +54,9 @@ std::string utcTimeText(int year, int month, int day, int hour, int minute, int 
 // holds the separator, a quote, CR or LF is quoted, its quotes doubled.
 // UTF-8 with a byte-order mark, for spreadsheets. Flags are "true" or
 // "false", the size a number (read as the details pane reads it) or nothing.
+// A text field (every other one, the id too) that begins with "=", "+",
+// "-", "@", a tab or a carriage return begins with an apostrophe first, so
+// that a spreadsheet never takes it as a formula.
 std::string csvText(const std::vector<EntryRecord>& records, char separator = ',');
 
 // One object with tool, version, machine, user, createdUtc and entries (one

@@ -10,6 +10,7 @@
 #include "base/files.h"
 #include "base/systemError.h"
 #include "base/systemLibrary.h"
+#include "base/textRules.h"
 #include "app/shell.h"
 #include "base/winText.h"
 #include "forms/forms.h"
@@ -65,6 +66,33 @@ std::string toAnsi(const std::string& utf8)
     return ansi;
 }
 
+// What the system makes of a device name such as NUL, CON, AUX or COM1
+// (where it reads one so, also with an extension or in a folder): a path in
+// its device namespace, "\\.\NUL".
+bool isDevicePath(const std::wstring& fullPath)
+{
+    return fullPath.size() > 4 && fullPath.compare(0, 4, L"\\\\.\\") == 0;
+}
+
+// A device takes the bytes as they come: no temporary file beside it, no
+// replacing, no flush (NUL, for one, discards what it is given).
+void writeDevice(const std::wstring& device, const std::string& path, const std::string& bytes)
+{
+    HANDLE handle = CreateFileW(device.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw ExportDeviceError(path, exportDeviceText(MessageTable{}, path));
+    for (size_t done = 0; done < bytes.size();) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+            CloseHandle(handle);
+            throw AppError("Stream write error");
+        }
+        done += written;
+    }
+    CloseHandle(handle);
+}
+
 // A new file beside the target, under a name no other file has.
 HANDLE createTemporaryFile(const std::wstring& folder, std::wstring& temporaryPath)
 {
@@ -86,9 +114,25 @@ void writeExportFile(const std::string& path, const std::vector<std::string>& ro
     writeExportBytes(path, toAnsi(exportFileText(rows)));
 }
 
+std::string exportDeviceText(const MessageTable& messages, const std::string& path)
+{
+    return replaceFirst("%FILE%", path, messages.lookup("exportDevice"));
+}
+
+bool isConsoleDevice(const std::string& path)
+{
+    const std::wstring target = fullPathOf(toWide(path));
+    return CompareStringOrdinal(target.c_str(), -1, L"\\\\.\\CON", -1, TRUE) == CSTR_EQUAL ||
+           CompareStringOrdinal(target.c_str(), -1, L"\\\\.\\CONOUT$", -1, TRUE) == CSTR_EQUAL;
+}
+
 void writeExportBytes(const std::string& path, const std::string& bytes)
 {
     const std::wstring target = fullPathOf(toWide(path));
+    if (isDevicePath(target)) {
+        writeDevice(target, path, bytes);
+        return;
+    }
     const std::string targetText = toUtf8(target);
 
     // A read-only file is refused, not silently replaced.

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "actions/exportRules.h"
+#include "app/messageTable.h"
+#include "base/appError.h"
 #include "registry/appSnapshot.h"
 
 // Writes the rows as lines ended by CR LF, in the system's ANSI code page
@@ -23,8 +25,21 @@
 void writeExportFile(const std::string& path, const std::vector<std::string>& rows);
 
 // Writes the bytes as they are, the same way: a temporary file first, and
-// the same errors.
+// the same errors. A device (NUL, CON, AUX, COM1 and the like, as the system
+// reads the name) is written straight, NUL discarding what it is given; one
+// that does not open raises ExportDeviceError.
 void writeExportBytes(const std::string& path, const std::string& bytes);
+
+// A device named where a file was asked for, that could not be opened.
+class ExportDeviceError : public AppError {
+public:
+    ExportDeviceError(std::string path, const std::string& text) : AppError(text), path(std::move(path)) {}
+    std::string path;
+};
+// "<path> is a device, not a file, and it could not be opened for writing."
+std::string exportDeviceText(const MessageTable& messages, const std::string& path);
+// True when the path names the console (CON, CONOUT$).
+bool isConsoleDevice(const std::string& path);
 
 // What the user picked in the save dialog: the path as typed and the format
 // of the file type chosen ("all files" writes text).

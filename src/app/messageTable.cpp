@@ -55,6 +55,14 @@ void MessageTable::reset()
         {"restoreSeveralEntries", "line %LINE% holds another entry than the first key: %KEY%"},
         {"restoreNoEntry", "it holds no uninstall entry key."},
         {"restoreUnreadable", "it cannot be read (%REASON%)."},
+        {"restoreFolder", "it is a folder, not a file."},
+        {"backupUnrestorable", "Nothing was changed, since a backup of this entry would not put it back as it is: "
+                               "%REASON%"},
+        {"backupNulInName", "%KEY% has a key or a value whose name holds a NUL character, which the registry would "
+                            "take as another name."},
+        {"exportDevice", "\"%FILE%\" is a device, not a file, and it could not be opened for writing."},
+        {"backupNameNotCarried", "the name of %KEY% or of one of its values cannot be written to a registry file and "
+                                 "read back as it is."},
         {"putBackFailed", "The entry could not be written back: %REASON%"},
         {"backupKept", "What it held before is kept in \"%FILE%\"."},
         {"statusWaitUninstall", "Waiting for %NAME% to be uninstalled... (Esc to stop waiting)"},

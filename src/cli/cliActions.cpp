@@ -164,7 +164,7 @@ int runRemove(const CliRequest& request, const EntryId& entry, CliOutput& output
     try {
         step = backUpBeforeChange(defaultBackupFolders(), u"remove", changeTargetOf(entry));
     } catch (const BackupError& error) {
-        output.message(text + ": " + backupFailedText(MessageTable{}, error.failures));
+        output.message(text + ": " + backupErrorText(MessageTable{}, error));
         return exitCode::failed;
     }
     if (!step) {
@@ -207,7 +207,7 @@ int runRestore(const CliRequest& request, const std::string& file, CliOutput& ou
         step = backUpBeforeChange(defaultBackupFolders(), u"restore",
                                   ChangeTarget{entry, keyName, {}, productLocationOf(plan)});
     } catch (const BackupError& error) {
-        output.message(text + ": " + backupFailedText(messages, error.failures));
+        output.message(text + ": " + backupErrorText(messages, error));
         return exitCode::failed;
     }
     try {

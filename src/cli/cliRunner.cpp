@@ -12,6 +12,8 @@
 #include "base/winText.h"
 #include "cli/cliCommands.h"
 #include "registry/appList.h"
+#include "registry/entryRules.h"
+#include "registry/entryStore.h"
 
 namespace {
 
@@ -44,6 +46,76 @@ std::vector<const ListedEntry*> listedRows(const AppSnapshot& snapshot, const Cl
             rows.push_back(&entry);
     }
     return rows;
+}
+
+// Names compared as the registry and the file system compare them: without
+// regard to case, by the system's own table.
+bool sameName(std::wstring_view a, std::wstring_view b)
+{
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// The entries named, each once and under its key's own name. The registry
+// finds "hklm64\appa" at the key AppA: that is the name the entry is
+// reported, backed up and put back under, and a second name of the same
+// entry, in any case, is the same entry. A name that no key has stays as
+// given.
+std::vector<EntryId> distinctEntries(const std::vector<EntryId>& named)
+{
+    std::vector<EntryId> entries;
+    for (EntryId entry : named) {
+        if (isEntryKeyName(entry.keyName))
+            if (auto stored = storedKeyName(entry)) entry.keyName = std::move(*stored);
+        const bool again = std::any_of(entries.begin(), entries.end(), [&](const EntryId& earlier) {
+            return earlier.place == entry.place && sameName(earlier.keyName, entry.keyName);
+        });
+        if (!again) entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+// The backup files named, each once: two names of one file (another case,
+// a relative path, a link) are the same file when the system says so.
+std::vector<std::string> distinctFiles(const std::vector<std::string>& named)
+{
+    struct Seen {
+        std::wstring fullPath;
+        bool identified = false;
+        DWORD volume = 0, indexHigh = 0, indexLow = 0;
+    };
+    std::vector<Seen> seen;
+    std::vector<std::string> files;
+    for (const std::string& file : named) {
+        const std::wstring path = toWide(file);
+        Seen one;
+        const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+        one.fullPath.resize(length);
+        one.fullPath.resize(length ? GetFullPathNameW(path.c_str(), length, one.fullPath.data(), nullptr) : 0);
+        if (one.fullPath.empty()) one.fullPath = path;
+        HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            BY_HANDLE_FILE_INFORMATION information{};
+            if (GetFileInformationByHandle(handle, &information)) {
+                one.identified = true;
+                one.volume = information.dwVolumeSerialNumber;
+                one.indexHigh = information.nFileIndexHigh;
+                one.indexLow = information.nFileIndexLow;
+            }
+            CloseHandle(handle);
+        }
+        const bool again = std::any_of(seen.begin(), seen.end(), [&](const Seen& earlier) {
+            if (earlier.identified && one.identified)
+                return earlier.volume == one.volume && earlier.indexHigh == one.indexHigh &&
+                       earlier.indexLow == one.indexLow;
+            return sameName(earlier.fullPath, one.fullPath);
+        });
+        if (again) continue;
+        seen.push_back(std::move(one));
+        files.push_back(file);
+    }
+    return files;
 }
 
 } // namespace
@@ -111,6 +183,14 @@ int runList(const CliRequest& request, CliOutput& output)
         bytes = recordsText(request.format, records, request.separator);
     }
 
+    if (request.outFile && isConsoleDevice(*request.outFile)) {
+        // CON is the console: the list goes there as to a console standard output.
+        CliStream console{CliStream::Console{}};
+        if (console.write(request.format == ExportFormat::text ? exportFileText(names) : bytes))
+            return exitCode::success;
+        output.message(*request.outFile + " is the console, and there is no console to write to: nothing was written.");
+        return exitCode::failed;
+    }
     if (!request.outFile) {
         if (output.data(bytes)) return exitCode::success;
         output.message("The list could not be written to the standard output.");
@@ -156,7 +236,7 @@ int runCommandLine(const std::vector<std::string>& arguments)
     case CliCommand::uninstall:
     case CliCommand::modify:
     case CliCommand::remove:
-        for (const EntryId& entry : request.entries) {
+        for (const EntryId& entry : distinctEntries(request.entries)) {
             if (interrupted()) break;
             const int one = guarded([&] {
                 return request.command == CliCommand::remove ? runRemove(request, entry, output)
@@ -166,7 +246,7 @@ int runCommandLine(const std::vector<std::string>& arguments)
         }
         break;
     case CliCommand::restore:
-        for (const std::string& file : request.files) {
+        for (const std::string& file : distinctFiles(request.files)) {
             if (interrupted()) break;
             code = worseExitCode(code, guarded([&] { return runRestore(request, file, output); }));
         }

@@ -40,6 +40,22 @@ CliStream::CliStream(DWORD which)
         console_ = isConsole(given);
         return;
     }
+    openParentConsole();
+}
+
+CliStream::CliStream(Console)
+{
+    HANDLE given = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (leadsSomewhere(given) && isConsole(given)) {
+        handle_ = given;
+        console_ = true;
+        return;
+    }
+    openParentConsole();
+}
+
+void CliStream::openParentConsole()
+{
     if (!parentConsole()) return;
     handle_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, 0, nullptr);

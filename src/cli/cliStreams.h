@@ -12,6 +12,11 @@ class CliStream {
 public:
     // STD_OUTPUT_HANDLE or STD_ERROR_HANDLE.
     explicit CliStream(DWORD which);
+    // The console, whatever the standard output leads to: the standard
+    // output's when it is one, else the console of the process that started
+    // this one; nowhere when neither has one.
+    struct Console {};
+    explicit CliStream(Console);
     ~CliStream();
     CliStream(const CliStream&) = delete;
     CliStream& operator=(const CliStream&) = delete;
@@ -23,6 +28,7 @@ public:
     bool write(std::string_view text);
 
 private:
+    void openParentConsole();
     HANDLE handle_ = nullptr;
     bool console_ = false;
     bool owned_ = false;

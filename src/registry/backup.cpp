@@ -293,10 +293,7 @@ void applyRestore(const RestorePlan& plan)
 {
     const RegLocation entry = entryLocationOf(plan);
     // One key name below the Uninstall key, whatever made the plan.
-    const std::u16string& name = plan.entryName;
-    if (name.empty() || name.find_first_of(std::u16string_view(u"\\\0", 2)) != std::u16string::npos || name == u"." ||
-        name == u"..")
-        fail(u16Of(regFilePathOf(entry)), ERROR_INVALID_NAME);
+    if (!isEntryKeyName(plan.entryName)) fail(u16Of(regFilePathOf(entry)), ERROR_INVALID_NAME);
     for (const auto& planned : plan.keys) {
         RegLocation key = entry;
         if (!planned.subPath.empty()) key.subKey += L'\\' + wideOf(planned.subPath);

@@ -12,9 +12,6 @@ constexpr std::u16string_view productsKey =
     u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products";
 constexpr std::u16string_view wow64Node = u"WOW6432Node";
 
-// The longest key name the registry takes.
-constexpr std::size_t maxKeyNameLength = 255;
-
 char16_t asciiLower(char16_t c)
 {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
@@ -85,8 +82,7 @@ PlacedKey placeOf(std::u16string_view path)
     PlacedKey placed;
     const auto segments = segmentsOf(path);
     for (const auto segment : segments)
-        if (segment.empty() || segment == u"." || segment == u".." || segment.size() > maxKeyNameLength)
-            return placed;
+        if (!isEntryKeyName(segment)) return placed;
 
     std::size_t at = 1;
     if (sameSegment(segments[0], u"HKEY_LOCAL_MACHINE")) {
@@ -200,6 +196,41 @@ RestorePlan planRestore(const RegFileContent& content)
             return refused(RegFileError::outside, key);
         plan.productDisplayName = key.values[0];
         plan.productWow32 = placed.place.wow32;
+    }
+    return plan;
+}
+
+RestorePlan planBackupRestore(const RegFileContent& content)
+{
+    // Our files are UTF-16: nothing of them is read as ANSI.
+    const AnsiDecoder noAnsi = [](std::string_view) { return std::u16string(); };
+    const auto readBack = [&](const RegFileContent& written) {
+        const std::vector<std::uint8_t> bytes = regFileBytes(written);
+        return parseRegFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), noAnsi);
+    };
+    const auto sameKeys = [](const RegFileContent& read, const RegFileContent& written) {
+        if (read.keys.size() != written.keys.size()) return false;
+        for (std::size_t i = 0; i < read.keys.size(); ++i)
+            if (read.keys[i].path != written.keys[i].path || read.keys[i].values != written.keys[i].values)
+                return false;
+        return true;
+    };
+    const RegFileParse parsed = readBack(content);
+    if (parsed.error == RegFileError::none && sameKeys(parsed.content, content)) return planRestore(parsed.content);
+
+    // The file would not give the content back: the first key that a file
+    // of its own does not carry is the one at fault.
+    RestorePlan plan;
+    plan.error = parsed.error == RegFileError::none ? RegFileError::malformed : parsed.error;
+    if (plan.error == RegFileError::tooLarge) return plan; // the whole file, not one key
+    for (const auto& key : content.keys) {
+        const RegFileContent alone{{key}};
+        const RegFileParse one = readBack(alone);
+        if (one.error != RegFileError::none || !sameKeys(one.content, alone)) {
+            if (one.error != RegFileError::none) plan.error = one.error;
+            plan.key = key.path;
+            break;
+        }
     }
     return plan;
 }

@@ -39,10 +39,20 @@ struct RestorePlan {
 };
 
 // Accepts only keys of one uninstall entry (path segments compared without
-// regard to ASCII case), and the product key's display name of that entry;
-// refuses the Uninstall key itself, empty, "." and ".." segments, a key path
-// or value name with a NUL and a file without the entry's own key.
+// regard to ASCII case; a name that differs otherwise is another key, so the
+// file is refused rather than written elsewhere), and the product key's
+// display name of that entry; refuses the Uninstall key itself, a segment
+// that is no key name (isEntryKeyName: empty, too long, with a NUL), a value
+// name with a NUL and a file without the entry's own key. "." and ".." are
+// key names like any other.
 RestorePlan planRestore(const RegFileContent& content);
+
+// The plan that a backup of this content gives when it is restored: its
+// registry file is made and read back, which must give every key and value
+// as they are, and that is planned. A refusal names the key that a file
+// cannot carry (a name with a line break, say) or that the plan refuses; a
+// change whose backup is refused is not made.
+RestorePlan planBackupRestore(const RegFileContent& content);
 
 // What the entry shows in the list: its product key's or its own
 // "DisplayName" text, else its key name.

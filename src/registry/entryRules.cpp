@@ -122,6 +122,28 @@ bool isAddressableKeyName(std::wstring_view keyName)
     return keyName.find(L'\0') == std::wstring_view::npos;
 }
 
+namespace {
+
+template <typename Char> bool isEntryKeyNameOf(std::basic_string_view<Char> keyName)
+{
+    if (keyName.empty() || keyName.size() > maxKeyNameLength) return false;
+    for (const Char c : keyName)
+        if (c == Char('\\') || c == Char(0)) return false;
+    return true;
+}
+
+} // namespace
+
+bool isEntryKeyName(std::u16string_view keyName)
+{
+    return isEntryKeyNameOf(keyName);
+}
+
+bool isEntryKeyName(std::wstring_view keyName)
+{
+    return isEntryKeyNameOf(keyName);
+}
+
 std::string keyNameText(std::wstring_view keyName)
 {
     std::string text;

@@ -3,6 +3,7 @@
 // become texts. Texts are UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,16 @@ bool isValidKeyName(std::wstring_view keyName);
 // The system's registry calls take names up to their first NUL: a name with
 // an embedded NUL would address another key, so it is never passed to them.
 bool isAddressableKeyName(std::wstring_view keyName);
+
+// The one rule of which names are keys of an entry: the entry's own key below
+// its place's Uninstall key and every key below it, for a change, its backup,
+// a restore and an undo alike. One key name of 1 to 255 units without a
+// backslash (which would name another key) or a NUL (where the system's calls
+// would cut it); any text otherwise. "." and ".." are names like any other:
+// the registry gives them no meaning of their own.
+inline constexpr std::size_t maxKeyNameLength = 255;
+bool isEntryKeyName(std::u16string_view keyName);
+bool isEntryKeyName(std::wstring_view keyName);
 
 // A key name as shown: UTF-8, an unpaired surrogate as U+FFFD and an
 // embedded NUL as U+2400, so that the text never ends early.

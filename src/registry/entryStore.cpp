@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/systemError.h"
+#include "base/systemLibrary.h"
 #include "base/winText.h"
 #include "registry/entryRules.h"
 #include "registry/registryAccessor.h"
@@ -163,4 +164,38 @@ bool testKey(const EntryId& entry)
     const RegLocation location = entryLocation(entry);
     RegistryAccessor registry(location.root, location.view);
     return registry.keyExists(std::wstring_view(pathOf(location)));
+}
+
+std::optional<std::wstring> storedKeyName(const EntryId& entry)
+{
+    if (!isValidEntry(entry) || !isAddressableKeyName(entry.keyName)) return std::nullopt;
+    // The key's own name, as its basic information gives it (the documented
+    // layout: last write time, title index, name length in bytes, name).
+    struct BasicInformation {
+        LARGE_INTEGER lastWriteTime;
+        ULONG titleIndex;
+        ULONG nameLength;
+        WCHAR name[256];
+    };
+    using QueryKey = LONG WINAPI(HANDLE key, int informationClass, void* information, ULONG length, ULONG* resultLength);
+    static const auto queryKey = systemFunction<QueryKey>(L"ntdll.dll", "NtQueryKey");
+    if (!queryKey) return std::nullopt;
+    const RegLocation location = entryLocation(entry);
+    HKEY key;
+    if (RegOpenKeyExW(location.root, location.subKey.c_str(), 0, KEY_QUERY_VALUE | effectiveView(location.view), &key) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    BasicInformation information{};
+    ULONG length = 0;
+    constexpr int keyBasicInformation = 0;
+    const LONG status = queryKey(key, keyBasicInformation, &information, sizeof information, &length);
+    RegCloseKey(key);
+    const std::size_t units = information.nameLength / sizeof(WCHAR);
+    if (status != 0 || units == 0 || units > 255) return std::nullopt;
+    std::wstring name(information.name, units);
+    // Only the same name in another case: anything else is not this key's name.
+    if (CompareStringOrdinal(name.data(), static_cast<int>(name.size()), entry.keyName.data(),
+                             static_cast<int>(entry.keyName.size()), TRUE) != CSTR_EQUAL)
+        return std::nullopt;
+    return name;
 }

@@ -55,3 +55,7 @@ void removeKey(const EntryId& entry);
 bool isExpandableValue(const EntryId& entry, std::string_view valueName);
 // True if the entry key exists and grants the existence rights.
 bool testKey(const EntryId& entry);
+// The entry's key name as the registry keeps it: the registry finds a key
+// named in any case ("appa" opens AppA), and this is the name it was made
+// with. Nothing when there is no such key or the registry does not say.
+std::optional<std::wstring> storedKeyName(const EntryId& entry);

@@ -75,7 +75,7 @@ ChangeTarget TmainForm::changeTarget(const EntryId& entry, const std::string& va
 std::string TmainForm::changeErrorText(const std::exception& error, const std::string& backupFile) const
 {
     const MessageTable& messages = language.messages;
-    if (const auto* backup = dynamic_cast<const BackupError*>(&error)) return backupFailedText(messages, backup->failures);
+    if (const auto* backup = dynamic_cast<const BackupError*>(&error)) return backupErrorText(messages, *backup);
     if (const auto* refused = dynamic_cast<const EntryChangeError*>(&error)) {
         const char* text = nullptr;
         switch (refused->kind()) {

@@ -376,7 +376,11 @@ void TmainForm::menuExportListClick(forms::Component*)
     std::vector<ListedEntry> rows;
     rows.reserve(shown_.size());
     for (size_t at : shown_) rows.push_back(snapshot_.entries[at]);
-    exportList(handle(), rows, executableFolder());
+    try {
+        exportList(handle(), rows, executableFolder());
+    } catch (const ExportDeviceError& error) {
+        forms::showError(exportDeviceText(language.messages, error.path));
+    }
 }
 
 void TmainForm::componentsClick(forms::Component*)

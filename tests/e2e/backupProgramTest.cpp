@@ -314,8 +314,9 @@ TEST_F(BackupProgramTest, AfterARestartABackupIsRestoredAndHostileFilesAreRefuse
     } hostile[] = {
         {L"outside", head + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n\"Planted\"=\"evil.exe\"\r\n",
          L"line 6 writes outside the uninstall entries: HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run."},
-        {L"climbing", head + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\..\\Run]\r\n",
-         L"line 6 writes outside the uninstall entries: "
+        // ".." climbs nowhere: it is the entry of that name, another one.
+        {L"dots", head + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\..\\Run]\r\n",
+         L"line 6 holds another entry than the first key: "
          L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\..\\Run."},
         {L"truncated", head + "\"Publisher\"=\"Cut sh", L"line 6 is not valid registry file text, or the file is cut short."},
         {L"long line", head + "\"Publisher\"=\"" + std::string(10u << 20, 'x') + "\"\r\n",

@@ -21,7 +21,9 @@ import getpass
 import io
 import json
 import os
+import pty
 import re
+import select
 import shutil
 import socket
 import subprocess
@@ -29,7 +31,7 @@ import sys
 import time
 import unittest
 
-from registry_seed import FIELDS, UNINSTALL, Dword, Entry, Expand, reg_value
+from registry_seed import FIELDS, FORMULA_STARTS, UNINSTALL, Dword, Entry, Expand, reg_value
 from results_xml import XmlResult, write_results
 
 
@@ -75,6 +77,11 @@ ENTRIES = [
           UninstallString=Expand('"%ProgramFiles%\\Expanding\\un.exe"')),
     # Listed under its key name, with its quiet command only.
     Entry('HKCU', 'Nameless', QuietUninstallString='quiet.exe /S'),
+    # Texts that a spreadsheet would run as formulas, as any process of the
+    # user can write them.
+    Entry('HKCU', 'Formula', DisplayName='=HYPERLINK("http://127.0.0.1/x","click")',
+          Publisher="=cmd|' /C calc'!A0", DisplayVersion='-1', InstallDate='+20240131', InstallLocation='@SUM(1)',
+          UninstallString='\tformula.exe', QuietUninstallString='\r=1', EstimatedSize=Dword(12)),
     # Not listed: no uninstall command.
     Entry('HKLM64', 'Component Only', DisplayName='Component Only'),
 ]
@@ -105,6 +112,20 @@ def import_reg(lines):
             return
         time.sleep(1)
     raise AssertionError('reg import of %s failed with exit code %d' % (path, done.returncode))
+
+
+def reg_export(path):
+    """The key as Wine's own reg.exe exports it (every value, every subkey),
+    or None when there is no such key."""
+    out = os.path.join(ARGS.folder, 'export.reg')
+    if os.path.exists(out):
+        os.remove(out)
+    done = subprocess.run([ARGS.wine, 'reg', 'export', path, windows_path(out), '/y'], env=wine_env(),
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+    if done.returncode != 0:
+        return None
+    with open(out, 'rb') as exported:
+        return exported.read()
 
 
 def seed(entries, keep_places=True):
@@ -143,6 +164,38 @@ def run(*arguments, program=None, timeout=300):
     with open(result) as noted:
         code = int(noted.read())
     return Run(code, done.stdout, done.stderr.decode('utf-8', 'replace'))
+
+
+def run_in_console(*arguments, timeout=300):
+    """The program run as from a console window: the probe's standard
+    handles are a pseudo-terminal, so Wine gives it a console, which the
+    program can attach to. Its whole exit code and what the console showed."""
+    result = os.path.join(ARGS.folder, 'exit-code.txt')
+    if os.path.exists(result):
+        os.remove(result)
+    command_line = subprocess.list2cmdline([windows_path(ARGS.exe)] + list(arguments))
+    master, slave = pty.openpty()
+    process = subprocess.Popen([ARGS.wine, ARGS.probe, windows_path(result), command_line], stdin=slave,
+                               stdout=slave, stderr=slave, env=wine_env())
+    os.close(slave)
+    shown = b''
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([master], [], [], 0.5)
+        if ready:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the last writer has closed its side
+                break
+            if not chunk:
+                break
+            shown += chunk
+        elif process.poll() is not None:
+            break
+    process.wait(timeout=max(1, deadline - time.monotonic()))
+    os.close(master)
+    with open(result) as noted:
+        return int(noted.read()), shown
 
 
 def listed_json(*arguments):
@@ -211,6 +264,16 @@ class ListTest(ProgramTest):
         self.assertIn('"Line\nFeed"', body)
         self.assertIn('"The ""Quoted"" Tool"', body)
         self.assertIn('"Comma, Inc. Suite"', body)
+        # No text cell begins as a formula; the size stays a number.
+        formula = next(record for record in records if record['id'] == 'HKCU\\Formula')
+        self.assertEqual(formula['name'], '\'=HYPERLINK("http://127.0.0.1/x","click")')
+        self.assertEqual(formula['publisher'], "'=cmd|' /C calc'!A0")
+        self.assertEqual(formula['version'], "'-1")
+        self.assertEqual(formula['sizeKB'], '12')
+        for record in records:
+            for field, value in record.items():
+                self.assertNotIn(value[:1], FORMULA_STARTS, (record['id'], field))
+        self.assertIn(b'\r\nHKCU\\Formula,"\'=HYPERLINK(""http://127.0.0.1/x"",""click"")",', done.out)
 
     def test_csv_with_another_separator_reads_the_same(self):
         comma = run('/list', '/format:csv')
@@ -265,6 +328,32 @@ class ListTest(ProgramTest):
                 lines = [entry_of(id).name().replace('\r\n', ' ').replace('\n', ' ')
                          for id in (record['id'] for record in listed_json()['entries'])]
                 self.assertEqual(data, ''.join(line + '\r\n' for line in lines).encode('cp1252', 'replace'))
+
+    def test_out_to_a_device_writes_to_the_device(self):
+        # NUL takes the list and discards it, in any case and, as this
+        # system reads the name, with an extension or in a folder.
+        for device in ['NUL', 'nul', 'Nul.csv', 'C:\\windows\\nul.txt']:
+            for format in ['text', 'csv', 'json']:
+                with self.subTest(device=device, format=format):
+                    done = run('/list', '/format:' + format, '/out:' + device)
+                    self.assertRun(done, 0, b'')
+                    self.assertIn('entries written to ' + device + '.', done.err)
+        self.assertFalse([name for name in os.listdir('.') if name.lower().startswith('nul')])
+        # A device that does not open says so, and no "file not found".
+        done = run('/list', '/out:PRN')
+        self.assertRun(done, 1603, b'')
+        self.assertEqual(done.err, '"PRN" is a device, not a file, and it could not be opened for writing.\r\n')
+        # CON is the console: with none to write to, that is what is said.
+        for device in ['CON', 'con.txt', 'CONOUT$']:
+            done = run('/list', '/out:' + device)
+            self.assertRun(done, 1603, b'')
+            self.assertEqual(done.err, device + ' is the console, and there is no console to write to: nothing was '
+                                                'written.\r\n')
+        # From a console, the list goes there.
+        code, shown = run_in_console('/list', '/format:csv', '/out:CON')
+        self.assertEqual(code, 0, shown)
+        self.assertIn(b'HKLM64\\Comma,"Comma, Inc. Suite",4.2.1,', shown)
+        self.assertNotIn(b'not a file', shown)
 
     def test_filter_hotfixes_and_places_as_in_the_window(self):
         def ids(*arguments):
@@ -462,6 +551,79 @@ class ActionTest(ProgramTest):
         refused = run('/restore', windows_path(hostile))
         self.assertRun(refused, 1603, b'')
         self.assertIn('Nothing was restored', refused.err)
+        # A folder is not a backup file, and says so.
+        folder = windows_path(os.path.join(ARGS.folder, 'backups'))
+        refused = run('/restore', folder)
+        self.assertRun(refused, 1603, b'')
+        self.assertEqual(refused.err, 'Nothing was restored from "%s":\r\nit is a folder, not a file.\r\n' % folder)
+
+    def test_entries_named_dot_and_dot_dot_are_removed_and_restored_byte_for_byte(self):
+        # The registry gives "." and ".." no meaning: they are key names like
+        # any other, of an entry and of a key below it.
+        for place, key in [('HKLM64', '..'), ('HKCU', '.'), ('HKLM32', '..')]:
+            with self.subTest(place=place, key=key):
+                path = UNINSTALL[place] + '\\' + key
+                import_reg(['[%s]' % path, '"DisplayName"="Dots %s"' % key, '"UninstallString"="dots.exe"',
+                            '"Size"=dword:00000010', '"Blob"=hex:00,01,ff', '"Paths"=hex(7):61,00,00,00,00,00',
+                            '"Expanding"=hex(2):25,00,54,00,25,00,00,00', '', '[%s\\..]' % path, '@="below"',
+                            '', '[%s\\..\\.]' % path, '"Deep"=dword:00000002', ''])
+                place_before = reg_export(UNINSTALL[place])
+                entry_before = reg_export(path)
+                self.assertIn(b'D\x00o\x00t\x00s', entry_before)
+                self.assertIn(place + '\\' + key, self.ids())
+
+                done = run('/remove', place + '\\' + key)
+                self.assertRun(done, 0, b'')
+                self.assertIsNone(reg_export(path))
+                backups = os.listdir(os.path.join(ARGS.folder, 'backups'))
+                self.assertEqual(len(backups), 1)
+                backup = os.path.join(ARGS.folder, 'backups', backups[0])
+                done = run('/restore', windows_path(backup))
+                self.assertRun(done, 0, b'')
+                self.assertIn('restored from', done.err)
+                self.assertEqual(reg_export(path), entry_before)
+                self.assertEqual(reg_export(UNINSTALL[place]), place_before)
+                shutil.rmtree(os.path.join(ARGS.folder, 'backups'))
+
+    def test_an_entry_named_twice_is_acted_on_and_reported_once(self):
+        # The same entry as the registry compares key names: without regard
+        # to case, also beyond ASCII.
+        dry = run('/uninstall', 'HKLM64\\Comma', 'hklm64\\COMMA', 'HKLM64\\\u00c9diteur', 'hklm64\\\u00e9DITEUR',
+                  '/dry-run')
+        self.assertRun(dry, 0)
+        lines = dry.out.decode('utf-8').split('\r\n')[:-1]
+        self.assertEqual(len(lines), 2, dry)
+        self.assertTrue(lines[0].startswith('HKLM64\\Comma (Comma, Inc. Suite): would run'), lines[0])
+        self.assertTrue(lines[1].startswith('HKLM64\\\u00c9diteur ('), lines[1])
+        modify = run('/modify', 'HKLM64\\Comma', 'HKLM64\\Comma', '/dry-run')
+        self.assertRun(modify, 0)
+        self.assertEqual(modify.out.count(b'would run'), 1, modify)
+
+        # Uninstalled once: the second name is not "no such entry".
+        done = run('/uninstall', 'HKLM64\\Self Removing', 'hklm64\\self removing')
+        self.assertRun(done, 0, b'')
+        self.assertEqual(done.err.count(': started '), 1, done)
+        self.assertEqual(done.err.count('uninstalled; its key is gone'), 1, done)
+        self.assertNotIn('no such entry', done.err)
+
+        # Removed once, reported and backed up under the key's own name, and
+        # a file named twice restored once, the key again as it was named.
+        done = run('/remove', 'hklm64\\comma', 'HKLM64\\Comma', 'HKLM64\\COMMA')
+        self.assertRun(done, 0, b'')
+        self.assertEqual(done.err.count('removed; its backup is'), 1, done)
+        self.assertIn('HKLM64\\Comma (Comma, Inc. Suite): removed', done.err)
+        self.assertNotIn('no such entry', done.err)
+        backups = os.listdir(os.path.join(ARGS.folder, 'backups'))
+        self.assertEqual(len(backups), 1)
+        self.assertRegex(backups[0], r'^\d{8}-\d{6}-\d{3} remove Comma\.reg$')
+        backup = windows_path(os.path.join(ARGS.folder, 'backups', backups[0]))
+        done = run('/restore', backup, backup, backup.upper())
+        self.assertRun(done, 0, b'')
+        self.assertEqual(done.err.count('restored from'), 1, done)
+        self.assertIn('HKLM64\\Comma', self.ids())
+        self.assertNotIn('HKLM64\\comma', self.ids())
+        # Nothing was there to back up before the one restore.
+        self.assertEqual(len(os.listdir(os.path.join(ARGS.folder, 'backups'))), 1)
 
     def test_no_uninstall_key_anywhere_is_an_unreadable_registry(self):
         seed([], keep_places=False)

@@ -21,6 +21,10 @@ FLAG_OF_FIELD = {'windowsInstaller': 'WindowsInstaller', 'systemComponent': 'Sys
                  'noModify': 'NoModify', 'noRemove': 'NoRemove'}
 
 
+# What a spreadsheet reads as the start of a formula.
+FORMULA_STARTS = ('=', '+', '-', '@', '\t', '\r')
+
+
 class Dword(int):
     pass
 
@@ -60,13 +64,16 @@ class Entry:
         return record
 
     def expected_csv(self, broken):
-        """The same as the CSV's texts."""
+        """The same as the CSV's texts: a text that a spreadsheet would take
+        for a formula after an apostrophe."""
         record = self.expected(broken)
         for field, value in record.items():
             if isinstance(value, bool):
                 record[field] = 'true' if value else 'false'
             elif value is None:
                 record[field] = ''
+            elif isinstance(value, str) and value[:1] in FORMULA_STARTS:
+                record[field] = "'" + value
             else:
                 record[field] = str(value)
         return record

@@ -7,6 +7,7 @@
 
 #include "actions/backupMessages.h"
 #include "registry/backupRules.h"
+#include "registry/entryRules.h"
 
 namespace {
 
@@ -73,6 +74,15 @@ TEST(RestorePlan, TakesTheKeysOfOneEntryInAnyOfItsPlaces)
          {u"Sub", u""}},
         {"the same key twice", {key(machine + u"X"), key(machine + u"X")}, EntryRoot::localMachine, false, u"X",
          {u"", u""}},
+        // The registry gives "." and ".." no meaning: they are names like any
+        // other, of an entry or of a key below one.
+        {"dot dot as the entry", {key(machine + u".."), key(machine + u"..\\..")}, EntryRoot::localMachine, false,
+         u"..", {u"", u".."}},
+        {"dot as the entry", {key(user + u".")}, EntryRoot::currentUser, false, u".", {u""}},
+        {"dots below an entry", {key(machine32 + u"X"), key(machine32 + u"X\\..\\..\\..\\Run")},
+         EntryRoot::localMachine, true, u"X", {u"", u"..\\..\\..\\Run"}},
+        {"the longest key name", {key(machine + std::u16string(255, u'n'))}, EntryRoot::localMachine, false,
+         std::u16string(255, u'n'), {u""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,9 +121,6 @@ TEST(RestorePlan, RefusesEveryKeyOutsideOneEntry)
         {"the machine path below HKCU",
          {key(u"HKEY_CURRENT_USER\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\X")},
          RegFileError::outside, 3},
-        {"climbing out", {key(machine + u"X"), key(machine + u"X\\..\\..\\..\\Run")}, RegFileError::outside, 4},
-        {"dot", {key(machine + u".")}, RegFileError::outside, 3},
-        {"dot dot as the entry", {key(machine + u"..")}, RegFileError::outside, 3},
         {"empty segment", {key(machine + u"X\\\\Sub")}, RegFileError::outside, 3},
         {"trailing backslash", {key(machine + u"X\\")}, RegFileError::outside, 3},
         {"doubled backslash in the place", {key(u"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\X")},
@@ -198,6 +205,81 @@ TEST(RestorePlan, TakesOnlyTheDisplayNameOfTheEntrysOwnProductKey)
         const RestorePlan refusedPlan = planRestore(fileOf(c.keys));
         EXPECT_EQ(refusedPlan.error, RegFileError::outside);
         EXPECT_EQ(refusedPlan.line, c.keys.size() + 2);
+    }
+}
+
+TEST(EntryKeyNames, AreOneKeyNameOfAnyTextWithoutABackslashOrANul)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::u16string name;
+        bool entry;
+    } cases[] = {
+        {u"App", true},
+        {u".", true},
+        {u"..", true},
+        {u"...", true},
+        {u" ", true},
+        {u"{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}", true},
+        {u"Caf\u00E9 \U0001F600", true},
+        {u"A\xD800", true}, // half a surrogate pair: the registry holds any unit
+        {u"Line\r\nBreak", true},
+        {std::u16string(255, u'n'), true},
+        {std::u16string(256, u'n'), false},
+        {u"", false},
+        {u"a\\b", false},
+        {u"\\", false},
+        {u"..\\Run", false},
+        {u"Dup\0x"s, false},
+        {u"\0"s, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isEntryKeyName(c.name), c.entry) << utf8(c.name);
+        // The same rule decides which entries a restore takes.
+        EXPECT_EQ(planRestore(fileOf({key(machine + c.name)})).error == RegFileError::none, c.entry) << utf8(c.name);
+    }
+}
+
+TEST(BackupRestorePlan, TakesWhatItsFileGivesBackAndNamesTheKeyItWouldNot)
+{
+    using namespace std::string_literals;
+    const RegFileValue binary{u"Blob", regtype::binary, {0, 1, 2}};
+    const RegFileValue lineBreak{u"Two\r\nLines", regtype::string, text(u"a\r\nb")};
+    const struct {
+        const char* what;
+        std::vector<RegFileKey> keys;
+        RegFileError error;
+        std::u16string key; // at fault
+    } cases[] = {
+        {"an entry named ..", {key(machine + u"..", {displayName(u"Dots")}), key(machine + u"..\\.", {binary})},
+         RegFileError::none, u""},
+        {"names with line breaks in values", {key(user + u"X", {lineBreak})}, RegFileError::none, u""},
+        {"a subkey with a line break in its name", {key(machine + u"X"), key(machine + u"X\\Line\nBreak", {binary})},
+         RegFileError::malformed, machine + u"X\\Line\nBreak"},
+        {"an entry with a line break in its name", {key(machine + u"A\r\nB")}, RegFileError::malformed,
+         machine + u"A\r\nB"},
+        {"a value name with a NUL", {key(machine + u"X", {RegFileValue{u"a\0b"s, regtype::string, text(u"x")}})},
+         RegFileError::nulInName, machine + u"X"},
+        {"a key outside the entries", {key(machine + u"X"), key(u"HKEY_CURRENT_USER\\Software\\X")},
+         RegFileError::outside, u"HKEY_CURRENT_USER\\Software\\X"},
+        {"a file too large", {key(machine + u"X", {RegFileValue{u"Big", regtype::binary,
+                                                                std::vector<std::uint8_t>(3u << 20, 0xAB)}})},
+         RegFileError::tooLarge, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RegFileContent content{c.keys};
+        const RestorePlan plan = planBackupRestore(content);
+        EXPECT_EQ(plan.error, c.error);
+        EXPECT_EQ(utf8(plan.key), utf8(c.key));
+        if (c.error != RegFileError::none) continue;
+        const RestorePlan direct = planRestore(content);
+        EXPECT_EQ(plan.entryName, direct.entryName);
+        ASSERT_EQ(plan.keys.size(), direct.keys.size());
+        for (std::size_t i = 0; i < plan.keys.size(); ++i) {
+            EXPECT_EQ(plan.keys[i].subPath, direct.keys[i].subPath);
+            EXPECT_EQ(plan.keys[i].values, direct.keys[i].values);
+        }
     }
 }
 
@@ -303,6 +385,7 @@ TEST(BackupMessages, NameThePathsTheReasonAndTheLine)
          "line 9 holds another entry than the first key: HKEY_CURRENT_USER\\K"},
         {{RegFileError::noEntry, 0, "", ""}, "it holds no uninstall entry key."},
         {{RegFileError::none, 0, "", "Access denied."}, "it cannot be read (Access denied.)."},
+        {{RegFileError::none, 0, "", "", true}, "it is a folder, not a file."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(restoreRefusedText(messages, "C:\\b.reg", c.refusal),
@@ -315,6 +398,24 @@ TEST(BackupMessages, NameThePathsTheReasonAndTheLine)
     EXPECT_EQ(putBackFailedText(messages, "K: Access denied.", "C:\\b.reg"),
               "The entry could not be written back: K: Access denied.\r\nWhat it held before is kept in \"C:\\b.reg\".");
     EXPECT_EQ(putBackFailedText(messages, "K: Access denied.", ""), "The entry could not be written back: K: Access denied.");
+
+    // A change that its backup would not undo.
+    const struct {
+        RestoreRefusal refusal;
+        const char* reason;
+    } unrestorable[] = {
+        {{RegFileError::malformed, 0, "HKEY_CURRENT_USER\\K\\A\nB", ""},
+         "the name of HKEY_CURRENT_USER\\K\\A\nB or of one of its values cannot be written to a registry file and read "
+         "back as it is."},
+        {{RegFileError::nulInName, 0, "HKEY_CURRENT_USER\\K", ""},
+         "HKEY_CURRENT_USER\\K has a key or a value whose name holds a NUL character, which the registry would take as "
+         "another name."},
+        {{RegFileError::tooLarge, 0, "", ""}, "it is larger than 16777216 bytes."},
+    };
+    for (const auto& c : unrestorable)
+        EXPECT_EQ(unrestorableText(messages, c.refusal),
+                  std::string("Nothing was changed, since a backup of this entry would not put it back as it is: ") +
+                      c.reason);
 
     // A language file's wording is used, placeholders and all.
     messages.set("restoreLineTooLong", "la ligne %LINE% d\xC3\xA9passe %LIMIT% caract\xC3\xA8res.");

@@ -62,6 +62,56 @@ TEST(CsvText, QuotesOnlyTheFieldsThatNeedIt)
     }
 }
 
+TEST(CsvText, NoTextCellIsReadAsAFormula)
+{
+    const struct {
+        std::string text;
+        std::string field;
+    } cases[] = {
+        {"=HYPERLINK(\"http://127.0.0.1/x\",\"click\")", "\"'=HYPERLINK(\"\"http://127.0.0.1/x\"\",\"\"click\"\")\""},
+        {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+        {"+1+1", "'+1+1"},
+        {"-1", "'-1"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "\"'\r=1\""},
+        {"=a,b", "\"'=a,b\""},
+        {"'quoted already", "'quoted already"},
+        {"1=1", "1=1"},
+        {" =1", " =1"},
+        {"\n=1", "\"\n=1\""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        // Every text column the same: the id, the name, the version, the
+        // publisher, the date, the paths and the commands.
+        EntryRecord record;
+        record.id = record.name = record.version = record.publisher = record.installDate = record.installLocation =
+            record.uninstallString = record.quietUninstallString = record.modifyPath = c.text;
+        record.estimatedSize = "not a size";
+        record.broken = true;
+        std::string expected = bom + header;
+        for (int i = 0; i < 4; ++i) expected += c.field + ",";
+        expected += ",";
+        for (int i = 0; i < 5; ++i) expected += c.field + ",";
+        expected += "false,false,false,false,false,true\r\n";
+        EXPECT_EQ(csvText({record}), expected);
+        // JSON keeps every text as it is.
+        if (c.text.empty() || c.text[0] != '\'') {
+            EXPECT_EQ(jsonText({}, {record}).find("\"'"), std::string::npos);
+        }
+    }
+    // A number stays a number, a negative one too.
+    EntryRecord sized = named("Sized");
+    sized.estimatedSize = "1536";
+    EntryRecord negative = named("Negative");
+    negative.estimatedSize = "-5";
+    const std::string sizes = csvText({sized, negative});
+    EXPECT_NE(sizes.find("\r\nHKLM64\\Sized,Sized,,,1536,"), std::string::npos) << sizes;
+    EXPECT_NE(sizes.find("\r\nHKLM64\\Negative,Negative,,,-5,"), std::string::npos) << sizes;
+}
+
 TEST(CsvText, WritesEveryFieldInItsColumn)
 {
     EntryRecord record = named("Contoso Studio");

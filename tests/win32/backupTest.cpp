@@ -68,7 +68,7 @@ protected:
     void clearPlaces()
     {
         for (const auto& place : placeCases)
-            for (const wchar_t* name : {L"Backed up", L"Exported", L"Odd"})
+            for (const wchar_t* name : {L"Backed up", L"Exported", L"Odd", L"..", L"."})
                 regtree::deleteTree(place.root, subKeyOf(place, name), place.view);
     }
 
@@ -362,8 +362,6 @@ TEST_F(BackupTest, HostileFilesAreRefusedWhole)
     } cases[] = {
         {"a key outside", head + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n\"x\"=\"y\"\r\n",
          RegFileError::outside, 4},
-        {"climbing out", head + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\X\\..\\..\\Run]\r\n",
-         RegFileError::outside, 4},
         {"cut short", head + "\"DisplayName\"=\"Cut", RegFileError::malformed, 4},
         {"a line of 10 MB", head + "\"DisplayName\"=\"" + std::string(10u << 20, 'x') + "\"\r\n",
          RegFileError::lineTooLong, 4},
@@ -392,6 +390,71 @@ TEST_F(BackupTest, HostileFilesAreRefusedWhole)
     const RestoreRequest missing = readRestoreFile(temp_.pathOf("missing.reg"));
     EXPECT_FALSE(missing.accepted());
     EXPECT_EQ(missing.refusal.readFailure, systemErrorMessage(ERROR_FILE_NOT_FOUND));
+    // A folder is told as one, not as access denied.
+    CreateDirectoryW(toWide(temp_.pathOf("folder.reg")).c_str(), nullptr);
+    const RestoreRequest folder = readRestoreFile(temp_.pathOf("folder.reg"));
+    EXPECT_FALSE(folder.accepted());
+    EXPECT_TRUE(folder.refusal.folder);
+    EXPECT_EQ(folder.refusal.readFailure, "");
+}
+
+TEST_F(BackupTest, EntriesNamedDotAndDotDotAreBackedUpAndPutBackInEveryPlace)
+{
+    // The registry gives "." and ".." no meaning of their own: each is an
+    // entry like any other, and so are such names below an entry.
+    for (const auto& place : placeCases) {
+        for (const std::wstring name : {L"..", L"."}) {
+            SCOPED_TRACE(std::string(place.what) + " " + toUtf8(name));
+            const std::wstring subKey = subKeyOf(place, name);
+            regtree::seedEveryType(place.root, subKey, place.view);
+            regtree::setValue(place.root, subKey + L"\\..\\.", L"Deep", REG_SZ, regtree::utf16(L"dots"), place.view);
+            const regtree::Snapshot before = regtree::snapshot(place.root, subKey, place.view);
+            const std::wstring places = subKeyOf(place, L"").substr(0, subKeyOf(place, L"").size() - 1);
+            const regtree::Snapshot uninstall = regtree::snapshot(place.root, places, place.view);
+
+            const RegLocation entry = entryLocation(place.place, name);
+            const auto step = backUpBeforeChange(folders_, u"remove", {entry, name, {}, {}});
+            ASSERT_TRUE(step.has_value());
+            regtree::deleteTree(place.root, subKey, place.view);
+            ASSERT_TRUE(regtree::snapshot(place.root, subKey, place.view).empty());
+            putBack(*step);
+            EXPECT_EQ(regtree::difference(before, regtree::snapshot(place.root, subKey, place.view)), "");
+
+            // The file, read back and restored over what is there.
+            regtree::setValue(place.root, subKey + L"\\Added", L"x", REG_SZ, regtree::utf16(L"y"), place.view);
+            const RestoreRequest request = readRestoreFile(step->backupFile);
+            ASSERT_TRUE(request.accepted()) << request.refusal.key;
+            EXPECT_EQ(request.plan.entryName, std::u16string(name.begin(), name.end()));
+            applyRestore(request.plan);
+            EXPECT_EQ(regtree::difference(before, regtree::snapshot(place.root, subKey, place.view)), "");
+            // Nothing else of the place was touched.
+            EXPECT_EQ(regtree::difference(uninstall, regtree::snapshot(place.root, places, place.view)), "");
+            regtree::deleteTree(place.root, subKey, place.view);
+        }
+    }
+}
+
+TEST_F(BackupTest, AnEntryThatItsBackupWouldNotPutBackIsNotChanged)
+{
+    // A key name with a line break: a registry file cannot carry it, so
+    // neither a restore nor an undo would bring the entry back.
+    addEntry(L"Unsafe", L"Unsafe entry", L"unsafe.exe");
+    setString(entryPath(L"Unsafe") + L"\\Line\nBreak", L"Inner", L"x");
+    const regtree::Snapshot before = regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Unsafe"));
+    for (const wchar_t* value : {L"", L"UninstallString"}) {
+        SCOPED_TRACE(toUtf8(value));
+        try {
+            backUpBeforeChange(folders_, u"remove", {entryLocation(EntryPlace{}, L"Unsafe"), L"Unsafe", value, {}});
+            ADD_FAILURE() << "no error";
+        } catch (const BackupError& error) {
+            ASSERT_TRUE(error.unrestorable.has_value());
+            EXPECT_EQ(error.unrestorable->error, RegFileError::malformed);
+            EXPECT_EQ(error.unrestorable->key, toUtf8(machinePathAsShown(entryPath(L"Unsafe") + L"\\Line\nBreak")));
+            EXPECT_TRUE(error.failures.empty());
+        }
+    }
+    EXPECT_TRUE(namesIn(folders_.primary).empty());
+    EXPECT_EQ(regtree::difference(before, regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Unsafe"))), "");
 }
 
 TEST_F(BackupTest, TimesTheBackupOfATypicalEntry)
@@ -423,11 +486,13 @@ TEST_F(BackupTest, TimesTheBackupOfATypicalEntry)
     RegFileContent tree;
     const double reading = millisecondsEach([&] { tree = *readKeyTree(target.entry); });
     const double text = millisecondsEach([&] { (void)regFileBytes(tree); });
+    const double check = millisecondsEach([&] { ASSERT_EQ(planBackupRestore(tree).error, RegFileError::none); });
     const double whole = millisecondsEach([&] { ASSERT_TRUE(backUpBeforeChange(folders_, u"remove", target)); });
     EXPECT_EQ(namesIn(folders_.primary).size(), static_cast<size_t>(runs));
     std::printf("backup of a typical entry (13 values, 1 subkey, %zu bytes): %.2f ms "
-                "(reading the key tree %.3f ms, making the text %.3f ms, the rest writing the file)\n",
-                readBytes(folders_.primary + namesIn(folders_.primary)[0]).size(), whole, reading, text);
+                "(reading the key tree %.3f ms, making the text %.3f ms, checking that it puts the entry back "
+                "%.3f ms, the rest writing the file)\n",
+                readBytes(folders_.primary + namesIn(folders_.primary)[0]).size(), whole, reading, text, check);
     RecordProperty("backupMicroseconds", static_cast<int>(whole * 1000));
     EXPECT_LT(whole, 100.0);
 }

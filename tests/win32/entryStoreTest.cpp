@@ -257,6 +257,25 @@ TEST_F(EntryStoreTest, TestKeyFollowsTheExistenceRights)
     }
 }
 
+TEST_F(EntryStoreTest, TheStoredKeyNameIsTheOneTheKeyWasMadeWith)
+{
+    // The registry finds a key named in any case; its own name is kept.
+    const std::vector<EntryPlace> entryPlaces{{EntryRoot::localMachine, false}, {EntryRoot::currentUser, false},
+                                              {EntryRoot::localMachine, true}};
+    const auto all = places();
+    for (size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(i);
+        addEntryAt(all[i], L"MixedCase \u00C9diteur", L"Mixed", L"mixed.exe");
+        const EntryPlace place = all[i].root == HKEY_CURRENT_USER ? entryPlaces[1]
+                                 : all[i].view == KEY_WOW64_32KEY ? entryPlaces[2]
+                                                                  : entryPlaces[0];
+        for (const wchar_t* named : {L"MixedCase \u00C9diteur", L"mixedcase \u00E9diteur", L"MIXEDCASE \u00C9DITEUR"})
+            EXPECT_EQ(storedKeyName(EntryId{named, place}), L"MixedCase \u00C9diteur");
+        EXPECT_EQ(storedKeyName(EntryId{L"Absent", place}), std::nullopt);
+        EXPECT_EQ(storedKeyName(EntryId{L"", place}), std::nullopt);
+    }
+}
+
 TEST_F(EntryStoreTest, KeyNamesReachTheRegistryExactly)
 {
     // Names that one conversion to UTF-8 and back would merge: unpaired

@@ -199,6 +199,28 @@ TEST_F(ExportTest, AFailureLeavesTheEarlierFileAsItWas)
     }
 }
 
+TEST_F(ExportTest, ADeviceNameIsWrittenToTheDevice)
+{
+    // NUL takes the bytes and discards them; as this system reads device
+    // names, also with an extension or in a folder. No file is made.
+    for (const std::string& device : {std::string("NUL"), std::string("nul"), pathOf("nul.csv")}) {
+        SCOPED_TRACE(device);
+        EXPECT_EQ(errorOf([&] { writeExportFile(device, {"Alpha"}); }), "no error");
+        EXPECT_EQ(errorOf([&] { writeExportBytes(device, "a,b\r\n"); }), "no error");
+    }
+    EXPECT_TRUE(namesIn(folder_).empty());
+    // One that does not open is named as a device, not as a missing file.
+    try {
+        writeExportBytes("PRN", "x");
+        ADD_FAILURE() << "no error";
+    } catch (const ExportDeviceError& error) {
+        EXPECT_EQ(error.path, "PRN");
+        EXPECT_STREQ(error.what(), "\"PRN\" is a device, not a file, and it could not be opened for writing.");
+    }
+    for (const char* console : {"CON", "con.txt", "CONOUT$"}) EXPECT_TRUE(isConsoleDevice(console)) << console;
+    for (const char* other : {"NUL", "console.txt", "CON\\x.txt"}) EXPECT_FALSE(isConsoleDevice(other)) << other;
+}
+
 TEST_F(ExportTest, TheCommandAddsTxtOnlyToAFileNameWithoutADot)
 {
     ASSERT_TRUE(CreateDirectoryW(toWide(pathOf("my.files")).c_str(), nullptr));

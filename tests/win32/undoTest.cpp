@@ -318,10 +318,6 @@ TEST_F(UndoTest, RestoreRefusesAFileThatReachesOutAndWritesNothing)
     } cases[] = {
         {"a key outside", head + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n\"x\"=\"evil.exe\"\r\n",
          "line 7 writes outside the uninstall entries: HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"},
-        {"climbing out",
-         head + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Planted\\..\\..\\Run]\r\n",
-         "line 7 writes outside the uninstall entries: "
-         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Planted\\..\\..\\Run"},
         {"two entries", head + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Contoso]\r\n",
          "line 7 holds another entry than the first key: "
          "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Contoso"},
@@ -341,6 +337,87 @@ TEST_F(UndoTest, RestoreRefusesAFileThatReachesOutAndWritesNothing)
         EXPECT_FALSE(valueExists(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"x"));
         EXPECT_EQ(regtree::difference(contoso, regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Contoso"))), "");
     }
+    EXPECT_TRUE(namesIn(backups()).empty());
+    EXPECT_TRUE(undoDisabled());
+}
+
+TEST_F(UndoTest, EntriesNamedDotAndDotDotAreRemovedAndPutBackByteForByte)
+{
+    // "." and ".." are key names like any other: removed, undone, removed
+    // again and restored from the backup, each comes back as it was.
+    for (const std::wstring name : {L"..", L"."}) {
+        SCOPED_TRACE(toUtf8(name));
+        regtree::seedEveryType(HKEY_LOCAL_MACHINE, entryPath(name));
+        regtree::setValue(HKEY_LOCAL_MACHINE, entryPath(name) + L"\\..", L"", REG_SZ, regtree::utf16(L"below"));
+        setString(entryPath(name), L"DisplayName", L"Dots " + name);
+        refresh();
+        const regtree::Snapshot before = regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(name));
+        const regtree::Snapshot contoso = regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Contoso"));
+
+        removeSelected("Dots " + toUtf8(name));
+        EXPECT_FALSE(keyExists(entryPath(name)));
+        runMenu("mainMenuUndo");
+        EXPECT_TRUE(errors_.empty()) << errors_.front();
+        EXPECT_EQ(regtree::difference(before, regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(name))), "");
+        EXPECT_EQ(selectedKey(), toUtf8(name));
+
+        removeSelected("Dots " + toUtf8(name));
+        ASSERT_FALSE(keyExists(entryPath(name)));
+        const std::vector<std::string> files = namesIn(backups());
+        ASSERT_FALSE(files.empty());
+        chosenFile_ = backups() + files.back();
+        questions_.clear();
+        runMenu("mainMenuRestore");
+        EXPECT_TRUE(errors_.empty()) << errors_.front();
+        ASSERT_EQ(questions_.size(), 1u);
+        EXPECT_NE(questions_[0].find("Dots " + toUtf8(name)), std::string::npos) << questions_[0];
+        EXPECT_EQ(regtree::difference(before, regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(name))), "");
+        EXPECT_EQ(regtree::difference(contoso, regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Contoso"))), "");
+        regtree::deleteTree(HKEY_LOCAL_MACHINE, entryPath(name));
+    }
+    // Below an entry, ".." names a key of the entry: nothing climbs out.
+    const std::string file = backupTemp_.pathOf("dots.reg");
+    writeBytes(file, "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Planted]\r\n"
+                     "\"DisplayName\"=\"Planted\"\r\n\"UninstallString\"=\"planted.exe\"\r\n\r\n"
+                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Planted\\..\\..\\Run]\r\n"
+                     "\"x\"=\"evil.exe\"\r\n");
+    chosenFile_ = file;
+    runMenu("mainMenuRestore");
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    EXPECT_EQ(readString(entryPath(L"Planted") + L"\\..\\..\\Run", L"x"), L"evil.exe");
+    EXPECT_FALSE(valueExists(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"x"));
+    EXPECT_FALSE(valueExists(L"SOFTWARE\\Microsoft\\Windows\\Run", L"x"));
+}
+
+TEST_F(UndoTest, AChangeThatItsBackupWouldNotUndoIsRefused)
+{
+    // A registry file cannot carry a key name with a line break: the entry
+    // is not removed, renamed or edited, and says why.
+    menuOnEditUninstall();
+    setString(entryPath(L"Contoso") + L"\\Line\nBreak", L"Inner", L"x");
+    refresh();
+    const regtree::Snapshot before = regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Contoso"));
+    const std::string reason = "Nothing was changed, since a backup of this entry would not put it back as it is: the "
+                               "name of " +
+                               toUtf8(machinePathAsShown(entryPath(L"Contoso") + L"\\Line\nBreak")) +
+                               " or of one of its values cannot be written to a registry file and read back as it is.";
+    removeSelected("Contoso Studio");
+    EXPECT_EQ(errors_, std::vector<std::string>{reason});
+    // The error keeps the edit dialog open.
+    for (const char* sender : {"buttonRename", "menuEditUninstall"}) {
+        SCOPED_TRACE(sender);
+        errors_.clear();
+        select("Contoso Studio");
+        answer_ = [](forms::Form& dialog) {
+            dialog.findComponent("editKey")->setCaption("Changed");
+            press(dialog, "okEditKey");
+            dialog.close();
+        };
+        if (std::string(sender) == "buttonRename") click(sender);
+        else runMenu(sender);
+        EXPECT_EQ(errors_, std::vector<std::string>{reason});
+    }
+    EXPECT_EQ(regtree::difference(before, regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"Contoso"))), "");
     EXPECT_TRUE(namesIn(backups()).empty());
     EXPECT_TRUE(undoDisabled());
 }
