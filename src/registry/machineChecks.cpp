@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <set>
+
 #include "base/files.h"
 #include "base/textRules.h"
 #include "base/winText.h"
@@ -10,12 +12,59 @@
 
 namespace {
 
+// The paths that a thread given up still waits for, for the whole process
+// (never freed: a thread given up may return after everything else has ended).
+std::mutex& stuckMutex()
+{
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::set<std::string>& stuckPaths()
+{
+    static std::set<std::string>* paths = new std::set<std::string>;
+    return *paths;
+}
+
+// The probe, watched through the slot when there is one; nothing when the
+// slot tells that its answer does not count.
+template <class Probe>
+auto watched(ProbeSlot* slot, const std::string& path, Probe probe) -> std::optional<decltype(probe())>
+{
+    if (!slot) return probe();
+    if (!slot->begin(path)) return std::nullopt;
+    auto answer = probe();
+    if (!slot->end()) return std::nullopt;
+    return answer;
+}
+
 PathKind pathKindAt(const std::string& path)
 {
     // The rules never hand a network path or a device over; should one come,
     // it is not looked at, and counts as there.
     if (!isLocalFilePath(path)) return PathKind::file;
     return pathKindOf(toWide(path));
+}
+
+// What the drive of the letter is: a network drive, a removable or optical
+// drive without its medium, no drive at all, or one to look at.
+DriveState driveStateOf(char letter)
+{
+    const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
+    switch (GetDriveTypeW(root)) {
+    case DRIVE_REMOTE: return DriveState::network;
+    case DRIVE_NO_ROOT_DIR: return DriveState::missing;
+    case DRIVE_REMOVABLE:
+    case DRIVE_CDROM: {
+        // No volume to name: no medium in the drive.
+        const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+        DWORD serial = 0, longest = 0, flags = 0;
+        const BOOL ready = GetVolumeInformationW(root, nullptr, 0, &serial, &longest, &flags, nullptr, 0);
+        SetErrorMode(oldMode);
+        return ready ? DriveState::local : DriveState::notReady;
+    }
+    default: return DriveState::local;
+    }
 }
 
 bool foundOnSearchPath(const std::string& name, std::string_view extension)
@@ -76,7 +125,56 @@ std::string textValue(RegistryAccessor& registry, std::string_view name, bool& e
 
 } // namespace
 
-MachineChecks::MachineChecks()
+void ProbeSlot::setEntry(std::size_t entry)
+{
+    std::lock_guard lock(mutex_);
+    entry_ = entry;
+}
+
+bool ProbeSlot::begin(const std::string& path)
+{
+    {
+        std::lock_guard stuck(stuckMutex());
+        if (stuckPaths().count(path)) return false;
+    }
+    std::lock_guard lock(mutex_);
+    if (givenUp_) return false;
+    probing_ = true;
+    since_ = Clock::now();
+    path_ = path;
+    return true;
+}
+
+bool ProbeSlot::end()
+{
+    std::lock_guard lock(mutex_);
+    probing_ = false;
+    if (!givenUp_) return true;
+    // Back at last: the path may be looked at again.
+    std::lock_guard stuck(stuckMutex());
+    stuckPaths().erase(path_);
+    return false;
+}
+
+bool ProbeSlot::givenUp() const
+{
+    std::lock_guard lock(mutex_);
+    return givenUp_;
+}
+
+std::optional<std::pair<std::size_t, std::string>> ProbeSlot::giveUpIfOver(Clock::duration bound)
+{
+    std::lock_guard lock(mutex_);
+    if (givenUp_ || !probing_ || Clock::now() - since_ <= bound) return std::nullopt;
+    givenUp_ = true;
+    {
+        std::lock_guard stuck(stuckMutex());
+        stuckPaths().insert(path_);
+    }
+    return std::pair{entry_, path_};
+}
+
+MachineChecks::MachineChecks(std::shared_ptr<ProbeSlot> slot) : slot_(std::move(slot))
 {
     if (sizeof(void*) == 4 && is64BitWindows()) {
         PVOID old = nullptr;
@@ -97,11 +195,26 @@ InstallerProducts& MachineChecks::products(EntryRoot owner)
     return *products;
 }
 
+DriveState MachineChecks::drive(char letter)
+{
+    const auto known = drives_.find(letter);
+    if (known != drives_.end()) return known->second;
+    const std::string root{letter, ':', '\\'};
+    const DriveState state =
+        watched(slot_.get(), root, [letter] { return driveStateOf(letter); }).value_or(DriveState::tooSlow);
+    drives_.emplace(letter, state);
+    return state;
+}
+
 CheckSystem MachineChecks::system(const EntryPlace& place, bool& askedInstaller)
 {
     CheckSystem system;
-    system.pathKind = pathKindAt;
-    system.onSearchPath = foundOnSearchPath;
+    ProbeSlot* slot = slot_.get();
+    system.pathKind = [slot](const std::string& path) { return watched(slot, path, [&path] { return pathKindAt(path); }); };
+    system.onSearchPath = [slot](const std::string& name, std::string_view extension) {
+        return watched(slot, name, [&] { return foundOnSearchPath(name, extension); });
+    };
+    system.drive = [this](char letter) { return drive(letter); };
     system.environment = [place](const std::string& name) {
         return environmentVariable(variableForPlace(name, place));
     };

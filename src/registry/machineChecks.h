@@ -3,7 +3,12 @@
 // environment and the Installer's products.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "registry/appSnapshot.h"
@@ -12,12 +17,43 @@
 #include "registry/installerProducts.h"
 #include "registry/registryAccessor.h"
 
+// One checking thread's look at the disk as the thread that watches it
+// sees it: the entry it checks and since when it waits for which path. A
+// probe that lasts too long is given up: the watcher takes the entry as not
+// known and goes on without the thread, which ends without writing anything
+// once its probe returns. Until then, other probes of that path answer at
+// once that they cannot tell, instead of waiting on it again.
+class ProbeSlot {
+public:
+    using Clock = std::chrono::steady_clock;
+    // The entry (an index of the caller's) that the thread checks next.
+    void setEntry(std::size_t entry);
+    // Before a probe of the path: false when the thread was given up or the
+    // path is still being waited for by a thread given up (no probe then).
+    bool begin(const std::string& path);
+    // After the probe: false when the thread was given up meanwhile (its
+    // answer does not count).
+    bool end();
+    bool givenUp() const;
+    // For the watcher: when a probe has lasted longer than the bound, the
+    // thread is given up; answers its entry and the path then.
+    std::optional<std::pair<std::size_t, std::string>> giveUpIfOver(Clock::duration bound);
+
+private:
+    mutable std::mutex mutex_;
+    bool probing_ = false, givenUp_ = false;
+    Clock::time_point since_;
+    std::string path_;
+    std::size_t entry_ = 0;
+};
+
 class MachineChecks {
 public:
     // A 32-bit program on a 64-bit Windows sees the file system as a 64-bit
     // one does while this lives (on this thread only), so that both builds
-    // find the same files.
-    MachineChecks();
+    // find the same files. With a slot, each look at the disk is watched
+    // through it.
+    explicit MachineChecks(std::shared_ptr<ProbeSlot> slot = nullptr);
     ~MachineChecks();
     MachineChecks(const MachineChecks&) = delete;
     MachineChecks& operator=(const MachineChecks&) = delete;
@@ -26,7 +62,8 @@ public:
     // expand as a program of the place's bitness sees them (%ProgramFiles%
     // is "Program Files (x86)" for the 32-bit view, whichever build runs). A
     // product is known when the machine's or the current user's products
-    // hold it. askedInstaller is set when a check asks the Installer.
+    // hold it. askedInstaller is set when a check asks the Installer. What a
+    // drive letter stands for is asked once per letter while this lives.
     CheckSystem system(const EntryPlace& place, bool& askedInstaller);
 
     // Checks the entry whose key the accessor (rooted at its place's
@@ -39,6 +76,9 @@ public:
 
 private:
     InstallerProducts& products(EntryRoot owner);
+    DriveState drive(char letter);
+    std::shared_ptr<ProbeSlot> slot_;
+    std::map<char, DriveState> drives_;
     std::unique_ptr<InstallerProducts> machineProducts_, userProducts_;
     void* redirection_ = nullptr;
     bool redirectionOff_ = false;

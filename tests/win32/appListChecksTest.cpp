@@ -294,14 +294,68 @@ TEST_F(AppListChecksTest, TheReaderHandsTheListOverFirstAndItsChecksAfter)
             EXPECT_EQ(entry.check.outdated, !snapshot.checked) << entry.name;
     }
 
-    // One key written since: answered once, checked, the others' checks kept.
+    // One key written since: answered checked, the others' checks kept.
     Sleep(20);
     setString(entryPath(L"Key1"), L"UninstallString", L"C:\\Gone\\again.exe");
     reader.request(SnapshotRead{.full = false});
     std::vector<AppSnapshot> one = takeUntilChecked();
-    ASSERT_EQ(one.size(), 1u);
-    EXPECT_EQ(one.front().brokenCount, count / 4 + 1);
-    EXPECT_EQ(names(one.front()), names(checked));
+    ASSERT_FALSE(one.empty());
+    EXPECT_EQ(one.back().brokenCount, count / 4 + 1);
+    EXPECT_EQ(names(one.back()), names(checked));
+}
+
+// However few entries are left to check, the list is handed over as read
+// before the disk is looked at: at the first reading (nothing checked yet)
+// and after one key was written. The snapshots are taken as they are
+// offered, on the reader's thread, so that none replaces another unseen.
+TEST_F(AppListChecksTest, TheListIsHandedOverBeforeAnyCheckHoweverFewEntries)
+{
+    addEntry(L"Here", L"Here", L"notepad.exe");
+    addEntry(L"Gone", L"Gone", L"C:\\Gone\\u.exe");
+    addEntry(L"Other", L"Other", L"notepad.exe");
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::vector<AppSnapshot> offered;
+    SnapshotReader* readerOf = nullptr;
+    SnapshotReader reader([&] {
+        std::lock_guard lock(mutex);
+        if (auto snapshot = readerOf->take()) offered.push_back(std::move(*snapshot));
+        ready.notify_all();
+    });
+    {
+        std::lock_guard lock(mutex);
+        readerOf = &reader;
+    }
+    const auto untilChecked = [&] {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(ready.wait_for(lock, std::chrono::seconds(30),
+                                   [&] { return !offered.empty() && offered.back().checked; }));
+        return std::exchange(offered, {});
+    };
+    const auto brokenNames = [](const AppSnapshot& snapshot) {
+        std::vector<std::string> names;
+        for (const ListedEntry& entry : snapshot.entries)
+            if (isBroken(entry)) names.push_back(entry.name);
+        return names;
+    };
+
+    reader.request(SnapshotRead{});
+    std::vector<AppSnapshot> first = untilChecked();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_FALSE(first[0].checked);
+    EXPECT_EQ(first[0].entries.size(), 3u);
+    for (const ListedEntry& entry : first[0].entries) EXPECT_FALSE(entry.check.done) << entry.name;
+    EXPECT_EQ(brokenNames(first[1]), std::vector<std::string>{"Gone"});
+
+    Sleep(20); // a later write time
+    setString(entryPath(L"Here"), L"UninstallString", L"C:\\Gone\\again.exe");
+    reader.request(SnapshotRead{.full = false});
+    std::vector<AppSnapshot> one = untilChecked();
+    ASSERT_EQ(one.size(), 2u);
+    // Until its check, the key written shows what the last one found, outdated.
+    EXPECT_FALSE(one[0].checked);
+    EXPECT_EQ(brokenNames(one[0]), std::vector<std::string>{"Gone"});
+    EXPECT_EQ((std::vector<std::string>{"Gone", "Here"}), brokenNames(one[1]));
 }
 
 // Thousands of keys to read are read, and their entries checked, by several
