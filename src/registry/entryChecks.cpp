@@ -274,7 +274,11 @@ EntryProblem checkUninstallCommand(std::string_view commandLine, bool expandable
         };
         const auto found = longestFileReading(line, isFile);
         if (!found) {
-            if (why.notKnown()) return why;
+            if (why.notKnown()) {
+                // The drive is the same for every reading: say the one that ends like a program.
+                if (why.kind != EntryProblem::Kind::pathTooSlow) why.subject = missingReading(line);
+                return why;
+            }
             if (!checkedAll) return {};
             return missing(EntryProblem::Kind::programMissing, missingReading(line));
         }

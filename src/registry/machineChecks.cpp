@@ -56,10 +56,25 @@ DriveState driveStateOf(char letter)
     case DRIVE_NO_ROOT_DIR: return DriveState::missing;
     case DRIVE_REMOVABLE:
     case DRIVE_CDROM: {
-        // No volume to name: no medium in the drive.
+        // No volume to name (the system's answer for a drive without its
+        // medium), or a root that holds nothing at all (Wine's, for a drive
+        // whose folder is not mounted or not there): no medium in the drive.
         const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
         DWORD serial = 0, longest = 0, flags = 0;
-        const BOOL ready = GetVolumeInformationW(root, nullptr, 0, &serial, &longest, &flags, nullptr, 0);
+        bool ready = GetVolumeInformationW(root, nullptr, 0, &serial, &longest, &flags, nullptr, 0) != FALSE;
+        if (ready) {
+            ready = false;
+            const wchar_t pattern[] = {static_cast<wchar_t>(letter), L':', L'\\', L'*', L'\0'};
+            WIN32_FIND_DATAW found;
+            HANDLE search = FindFirstFileExW(pattern, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+            if (search != INVALID_HANDLE_VALUE) {
+                do {
+                    const std::wstring_view name = found.cFileName;
+                    ready = name != L"." && name != L"..";
+                } while (!ready && FindNextFileW(search, &found));
+                FindClose(search);
+            }
+        }
         SetErrorMode(oldMode);
         return ready ? DriveState::local : DriveState::notReady;
     }
