@@ -467,11 +467,12 @@ bool checkAppSnapshot(AppListCache& cache, AppSnapshot& snapshot, const std::fun
     // long is given up (its entry not known) and another takes its place.
     const size_t parts = toCheck.size() >= keysForThreads ? registryThreads : 1;
     const auto run = std::make_shared<CheckRun>();
+    const auto listings = std::make_shared<FolderListings>();
     const int priority = GetThreadPriority(GetCurrentThread());
-    const auto checkEntries = [&, run](std::shared_ptr<ProbeSlot> slot) {
+    const auto checkEntries = [&, run, listings](std::shared_ptr<ProbeSlot> slot) {
         if (priority != THREAD_PRIORITY_ERROR_RETURN) SetThreadPriority(GetCurrentThread(), priority);
         {
-            MachineChecks machine(slot);
+            MachineChecks machine(slot, listings);
             // Each place's Uninstall key, opened when its first entry is checked.
             std::vector<std::unique_ptr<RegistryAccessor>> uninstallKeys(places.size()), entryKeys(places.size());
             // Past a probe given up, nothing here is touched again: what the

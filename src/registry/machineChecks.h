@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "registry/appSnapshot.h"
 #include "registry/entryChecks.h"
@@ -47,13 +48,47 @@ private:
     std::size_t entry_ = 0;
 };
 
+// The folders that many of a reading's checked paths go through, each listed
+// once when enough paths have, so that those paths are answered from its
+// names instead of each looked up: looking up a name that is not there costs
+// the file system a pass over the whole folder (under Wine, a read of every
+// name in it), which made the checks of a large list grow with its square.
+// Shared by a reading's checking threads.
+class FolderListings {
+public:
+    // What the listing of the path's folder, or of the folder above it,
+    // tells of the path: nothing when neither is listed or it cannot tell
+    // (a short name, a name with other than ASCII letters that is not found
+    // as written, a path with "." or ".." in it...).
+    std::optional<PathKind> known(const std::wstring& path);
+    // A path was looked up: the folder to list now (once enough paths went
+    // through it), or nothing.
+    std::optional<std::wstring> looked(const std::wstring& path);
+    // The listing of a folder that looked() named, made by the caller
+    // (nothing when it could not be made).
+    void listed(const std::wstring& folder, std::optional<std::unordered_map<std::wstring, bool>> names);
+    // The names of the folder (upper-cased in ASCII), each with whether it
+    // is a folder; nothing when it cannot be listed.
+    static std::optional<std::unordered_map<std::wstring, bool>> list(const std::wstring& folder);
+
+private:
+    struct Folder {
+        int paths = 0;
+        bool asked = false;
+        std::optional<std::unordered_map<std::wstring, bool>> names;
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::wstring, Folder> folders_;
+};
+
 class MachineChecks {
 public:
     // A 32-bit program on a 64-bit Windows sees the file system as a 64-bit
     // one does while this lives (on this thread only), so that both builds
     // find the same files. With a slot, each look at the disk is watched
     // through it.
-    explicit MachineChecks(std::shared_ptr<ProbeSlot> slot = nullptr);
+    explicit MachineChecks(std::shared_ptr<ProbeSlot> slot = nullptr,
+                           std::shared_ptr<FolderListings> listings = nullptr);
     ~MachineChecks();
     MachineChecks(const MachineChecks&) = delete;
     MachineChecks& operator=(const MachineChecks&) = delete;
@@ -77,7 +112,9 @@ public:
 private:
     InstallerProducts& products(EntryRoot owner);
     DriveState drive(char letter);
+    std::optional<PathKind> pathKind(const std::string& path);
     std::shared_ptr<ProbeSlot> slot_;
+    std::shared_ptr<FolderListings> listings_;
     std::map<char, DriveState> drives_;
     std::unique_ptr<InstallerProducts> machineProducts_, userProducts_;
     void* redirection_ = nullptr;

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "base/winText.h"
 #include "registry/entryPlace.h"
 #include "registry/entryRules.h"
 #include "registry/registryAccessor.h"
@@ -396,4 +397,67 @@ TEST_F(AppListChecksTest, ThousandsOfKeysAreReadAndCheckedEachOnce)
                                  snapshot.entries[at].shownName.c_str(), -1),
                   CSTR_EQUAL)
             << "out of order at " << at;
+}
+
+// Many entries' folders in one folder: once enough of their paths went
+// through it, it is listed and the later paths answered from its names. The
+// answers are the disk's: names of any case, a file where a folder would
+// be, a name whose case differs outside ASCII, a short name.
+TEST_F(AppListChecksTest, PathsAnsweredFromAListedFolderAreTheDisksAnswers)
+{
+    const std::wstring root = L"C:\\VarnoletListed\\";
+    CreateDirectoryW(root.c_str(), nullptr);
+    const auto makeFile = [](const std::wstring& path) {
+        CloseHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    };
+    std::set<std::string> broken;
+    constexpr int count = 90;
+    for (int i = 0; i < count; ++i) {
+        const std::wstring folder = root + L"App" + std::to_wstring(i);
+        if (i % 3 != 2) CreateDirectoryW(folder.c_str(), nullptr);
+        if (i % 3 == 0) makeFile(folder + L"\\uninstall.exe");
+        wchar_t name[32];
+        swprintf(name, 32, L"Entry %03d", i);
+        // Written in another case than on the disk.
+        addEntry(L"Key" + std::to_wstring(i), name, L"\"C:\\varnoletlisted\\APP" + std::to_wstring(i) + L"\\Uninstall.EXE\"");
+        if (i % 3 == 2) setString(entryPath(L"Key" + std::to_wstring(i)), L"InstallLocation", root + L"app" + std::to_wstring(i));
+        if (i % 3 != 0) broken.insert(toUtf8(name));
+    }
+    makeFile(root + L"Plain");
+    addEntry(L"Plain", L"Zz plain", L"\"" + root + L"plain\\u.exe\"");
+    broken.insert("Zz plain");
+    const std::wstring accented = root + L"\u00DCn\u00EF";
+    CreateDirectoryW(accented.c_str(), nullptr);
+    makeFile(accented + L"\\u.exe");
+    addEntry(L"Accented", L"Zz accented", L"\"" + root + L"\u00FCN\u00CF\\U.exe\"");
+    wchar_t shortName[MAX_PATH] = {};
+    const std::wstring longFolder = root + L"A Long Folder Name";
+    CreateDirectoryW(longFolder.c_str(), nullptr);
+    makeFile(longFolder + L"\\u.exe");
+    if (GetShortPathNameW(longFolder.c_str(), shortName, MAX_PATH) && std::wstring(shortName) != longFolder)
+        addEntry(L"Short", L"Zz short", L"\"" + std::wstring(shortName) + L"\\u.exe\"");
+
+    const AppSnapshot snapshot = readCheckedAppSnapshot();
+    ASSERT_TRUE(snapshot.checked);
+    std::set<std::string> found;
+    for (const ListedEntry& entry : snapshot.entries)
+        if (isBroken(entry)) found.insert(entry.name);
+    EXPECT_EQ(found, broken);
+    for (const ListedEntry& entry : snapshot.entries)
+        if (entry.name == "Entry 002") {
+            EXPECT_EQ(entry.check.command.kind, EntryProblem::Kind::programMissing);
+            EXPECT_EQ(entry.check.location.kind, EntryProblem::Kind::folderMissing);
+        }
+
+    for (int i = 0; i < count; ++i) {
+        const std::wstring folder = root + L"App" + std::to_wstring(i);
+        DeleteFileW((folder + L"\\uninstall.exe").c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
+    DeleteFileW((root + L"Plain").c_str());
+    DeleteFileW((accented + L"\\u.exe").c_str());
+    RemoveDirectoryW(accented.c_str());
+    DeleteFileW((longFolder + L"\\u.exe").c_str());
+    RemoveDirectoryW(longFolder.c_str());
+    RemoveDirectoryW(root.c_str());
 }
