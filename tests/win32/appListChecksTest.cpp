@@ -420,7 +420,7 @@ TEST_F(AppListChecksTest, PathsAnsweredFromAListedFolderAreTheDisksAnswers)
         swprintf(name, 32, L"Entry %03d", i);
         // Written in another case than on the disk.
         addEntry(L"Key" + std::to_wstring(i), name, L"\"C:\\varnoletlisted\\APP" + std::to_wstring(i) + L"\\Uninstall.EXE\"");
-        if (i % 3 == 2) setString(entryPath(L"Key" + std::to_wstring(i)), L"InstallLocation", root + L"app" + std::to_wstring(i));
+        if (i % 3 != 1) setString(entryPath(L"Key" + std::to_wstring(i)), L"InstallLocation", root + L"app" + std::to_wstring(i));
         if (i % 3 != 0) broken.insert(toUtf8(name));
     }
     makeFile(root + L"Plain");
