@@ -8,11 +8,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "base/sideBySide.h"
 #include "registry/appList.h"
 #include "registry/registryAccessor.h"
 #include "seedEntries.h"
@@ -120,6 +122,8 @@ public:
 
     HWND window() const { return window_; }
     HANDLE process() const { return process_.hProcess; }
+    // The name of the run's own folder.
+    std::string folderName() const { return folder_.filename().string(); }
     // From CreateProcess to the first answered message.
     double answeredMs() const { return answered_; }
 
@@ -361,6 +365,124 @@ void timeProgramRun(const ProgramRun& run, const SeededEntry& entry, int count, 
 }
 
 } // namespace
+
+namespace {
+
+// The whole file, read through Wine's drive Z: (the Unix root).
+std::string unixFile(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string bytes;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
+    CloseHandle(file);
+    return bytes;
+}
+
+// The Unix process that runs the program of a run, found by its command
+// line (the program's Unix path, in the run's own folder); its /proc entry.
+std::wstring unixProcessOf(const ProgramRun& run)
+{
+    // Started from here, it shows its Windows path; from a shell, its Unix one.
+    std::string wanted(1, '\\'), unixWanted(1, '/');
+    wanted.append(run.folderName()).append("\\varnolet.exe");
+    unixWanted.append(run.folderName()).append("/varnolet.exe");
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &found);
+    if (search == INVALID_HANDLE_VALUE) return {};
+    std::wstring process;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name.empty() || name.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
+        const std::string commandLine = unixFile(L"Z:\\proc\\" + name + L"\\cmdline");
+        if (commandLine.find(wanted) != std::string::npos || commandLine.find(unixWanted) != std::string::npos)
+            process = L"Z:\\proc\\" + name;
+    } while (process.empty() && FindNextFileW(search, &found));
+    FindClose(search);
+    return process;
+}
+
+// The Unix process's CPU time so far, user and system, every thread's
+// (Wine's GetProcessTimes of another process leaves out the threads that
+// have ended); -1 when it cannot be read.
+double cpuMilliseconds(const std::wstring& process)
+{
+    const std::string stat = unixFile(process + L"\\stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    // After the name: state, then fields 4 to 13, then utime and stime.
+    std::vector<std::string> fields;
+    size_t at = close + 2;
+    while (at < stat.size() && fields.size() < 13) {
+        const auto end = stat.find(' ', at);
+        fields.push_back(stat.substr(at, end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    if (fields.size() < 13) return -1;
+    constexpr double ticksPerSecond = 100; // the kernel's USER_HZ
+    return (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) * 1000.0 / ticksPerSecond;
+}
+
+// One attribute query per path, the paths shared among the checks' threads.
+double floorProbe(const std::vector<std::wstring>& paths)
+{
+    const auto start = Clock::now();
+    std::atomic<size_t> found{0};
+    sideBySide(paths.size(), registryThreads, [&](size_t, size_t first, size_t last) {
+        size_t here = 0;
+        for (size_t at = first; at < last; ++at)
+            if (GetFileAttributesW(paths[at].c_str()) != INVALID_FILE_ATTRIBUTES) ++here;
+        found += here;
+    });
+    return millisecondsSince(start);
+}
+
+} // namespace
+
+ChecksFigures printChecks(const Programs& programs, int count, int repetitions)
+{
+    static const UINT readingNow = RegisterWindowMessageW(L"VarnoletReading");
+    const std::vector<std::wstring> paths = seededPaths(count);
+    floorProbe(paths); // the file system's caches warmed, as the program's warm-up does
+    std::vector<double> floors, marks, cpus;
+    std::wstring status;
+    for (int r = 0; r < repetitions; ++r) {
+        floors.push_back(floorProbe(paths));
+        const ProgramRun run(programs.program, programs.languages, programs.runs, L"VarnoletForm");
+        const std::wstring process = unixProcessOf(run);
+        run.listedMs();
+        const auto listed = Clock::now();
+        const double cpuListed = cpuMilliseconds(process);
+        for (;;) {
+            DWORD_PTR reading = 1;
+            if (!SendMessageTimeoutW(run.window(), readingNow, 0, 0, SMTO_NORMAL, 180000, &reading))
+                fail("the window does not answer");
+            if (reading == 0) break;
+            if (Clock::now() - listed > patience) fail("the checks never ended");
+            Sleep(pollMilliseconds);
+        }
+        marks.push_back(millisecondsSince(listed));
+        const double cpuMarked = cpuMilliseconds(process);
+        cpus.push_back(cpuListed < 0 || cpuMarked < 0 ? -1 : cpuMarked - cpuListed);
+        HWND bar = FindWindowExW(run.window(), nullptr, L"msctls_statusbar32", nullptr);
+        wchar_t text[256] = {};
+        if (bar) SendMessageTimeoutW(bar, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, nullptr);
+        status = text;
+    }
+    const auto best = [](const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); };
+    const ChecksFigures figures{best(marks), best(cpus), best(floors)};
+    std::printf("checks N=%d: marks shown %.0f ms, CPU %.0f ms, floor %.0f ms, ratio %.2f  [from the list shown to "
+                "the marks shown, the real program from outside; %zu paths, %zu threads; medians %.0f, %.0f, %.0f ms; "
+                "%ls]\n",
+                count, figures.marksShown, figures.cpu, figures.floor, figures.marksShown / figures.floor, paths.size(),
+                registryThreads, median(marks), median(cpus), median(floors), status.c_str());
+    std::fflush(stdout);
+    return figures;
+}
 
 void warmUp(const Programs& programs)
 {

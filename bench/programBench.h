@@ -36,4 +36,13 @@ struct ProgramFigures {
 // working set ("memory N=...") when asked for.
 ProgramFigures printStallAndLive(const Programs& programs, int count, int repetitions, bool memory);
 
+struct ChecksFigures {
+    double marksShown = 0, cpu = 0, floor = 0;
+};
+// "checks N=...": the real program's checks timed from outside, from the
+// list shown to the broken marks shown, the program's CPU time meanwhile,
+// against a bare probe of the same paths (one attribute query each, on as
+// many threads as the checks use), the best of a few each.
+ChecksFigures printChecks(const Programs& programs, int count, int repetitions);
+
 } // namespace bench

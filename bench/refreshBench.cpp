@@ -234,13 +234,36 @@ int main(int argc, char** argv)
     // After the repetitions: the entry counts (all four unless named), and
     // --start-only to time only the program's start (where starting a
     // process is slow: the 32-bit build under an emulator).
+    // --checks to time only the checks (at 10,000 and 50,000 unless named).
     std::vector<int> counts;
-    bool startOnly = false;
+    bool startOnly = false, checksOnly = false;
     for (int a = 2; a < argc; ++a) {
         if (std::string(argv[a]) == "--start-only") startOnly = true;
+        else if (std::string(argv[a]) == "--checks") checksOnly = true;
         else counts.push_back(std::atoi(argv[a]));
     }
-    if (counts.empty()) counts = {0, 1000, 10000, 50000};
+    if (counts.empty()) counts = checksOnly ? std::vector<int>{10000, 50000} : std::vector<int>{0, 1000, 10000, 50000};
+    // The checks of the real program, held to their floor.
+    const auto timeChecks = [&](int count) {
+        const std::string n = "checks N=" + std::to_string(count);
+        try {
+            const ChecksFigures checks = printChecks(programs, count, 3);
+            goals.check(n + " marks shown <= 1.5 x floor", checks.marksShown <= 1.5 * checks.floor);
+        } catch (const std::exception& error) {
+            std::printf("%s: not measured: %s\n", n.c_str(), error.what());
+            std::fflush(stdout);
+            goals.check(n + " measured", false);
+        }
+    };
+    if (checksOnly) {
+        for (int count : counts) {
+            seed(count);
+            timeChecks(count);
+        }
+        goals.print();
+        DestroyWindow(listBox);
+        return 0;
+    }
     for (int count : counts) {
         seed(count);
         if (count == 1000 || count == 10000) {
@@ -276,7 +299,7 @@ int main(int argc, char** argv)
                 broken = snapshot.brokenCount;
             }
             const double checkMs = median(checkTimes);
-            std::printf("checks N=%d: %.1f ms after the list is shown, %.3f ms per entry, calls/entry %.2f  [%d "
+            std::printf("checks in this process N=%d: %.1f ms, %.3f ms per entry, calls/entry %.2f  [%d "
                         "broken; the refresh line does not include them]\n",
                         count, checkMs, checkMs / count, static_cast<double>(checkCalls) / count, broken);
             std::fflush(stdout);
@@ -286,6 +309,7 @@ int main(int argc, char** argv)
             }
         }
         timeProgram(programs, count, !startOnly, refreshAt10000, goals);
+        if (!startOnly && (count == 10000 || count == 50000)) timeChecks(count);
     }
     goals.print();
     DestroyWindow(listBox);

@@ -114,6 +114,18 @@ SeededEntry seededEntry(int i)
     return entry;
 }
 
+std::vector<std::wstring> seededPaths(int count)
+{
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < count; ++i) {
+        if (i % 10 == 3) continue; // no command: not listed, not checked
+        const std::wstring folder = benchFolder + seededEntry(i).keyName;
+        paths.push_back(folder + L"\\uninstall.exe");
+        if (i % 2 == 0) paths.push_back(folder);
+    }
+    return paths;
+}
+
 HKEY openUninstallKey(const SeedPlace& place)
 {
     HKEY key = nullptr;

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -35,6 +36,10 @@ SeededEntry seededEntry(int i);
 // Replaces every entry of the three places (and the Installer's products
 // that name them) with entries 0 to count - 1.
 void seed(int count);
+
+// The paths that the checks of entries 0 to count - 1 look at: each listed
+// entry's uninstaller and, where it names one, its install folder.
+std::vector<std::wstring> seededPaths(int count);
 
 // The place's Uninstall key, opened with every right; null when it cannot be.
 HKEY openUninstallKey(const SeedPlace& place);

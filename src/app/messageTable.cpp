@@ -91,6 +91,10 @@ void MessageTable::reset()
         {"problemProductUnknown", "Product unknown to Windows Installer: %CODE%"},
         {"problemFolderMissing", "Install folder missing: %PATH%"},
         {"problemListedTwice", "Also listed (same name and version): %PLACES%"},
+        // What kept the checks from telling whether an entry is broken.
+        {"problemPathTooSlow", "Not known: looking at %PATH% took too long"},
+        {"problemDriveNotReady", "Not known: drive %DRIVE% holds no medium (%PATH%)"},
+        {"problemDriveMissing", "Not known: there is no drive %DRIVE% (%PATH%)"},
         // The clean-up of broken entries.
         {"cleanUpColumnName", "Entry"},
         {"cleanUpColumnProblem", "What is wrong"},
@@ -183,6 +187,15 @@ std::string entryProblemText(const MessageTable& messages, const EntryProblem& p
         return fillPlaceholders(messages.lookup("problemProductUnknown"), {{"%CODE%", problem.subject}});
     case EntryProblem::Kind::folderMissing:
         return fillPlaceholders(messages.lookup("problemFolderMissing"), {{"%PATH%", problem.subject}});
+    case EntryProblem::Kind::pathTooSlow:
+        return fillPlaceholders(messages.lookup("problemPathTooSlow"), {{"%PATH%", problem.subject}});
+    case EntryProblem::Kind::driveNotReady:
+    case EntryProblem::Kind::driveMissing: {
+        const std::string drive = problem.subject.substr(0, 2);
+        const char* name =
+            problem.kind == EntryProblem::Kind::driveNotReady ? "problemDriveNotReady" : "problemDriveMissing";
+        return fillPlaceholders(messages.lookup(name), {{"%DRIVE%", drive}, {"%PATH%", problem.subject}});
+    }
     case EntryProblem::Kind::none: break;
     }
     return {};

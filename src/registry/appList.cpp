@@ -1,10 +1,15 @@
 #include "registry/appList.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -449,6 +454,34 @@ AppSnapshot readCheckedAppSnapshot()
     return snapshot;
 }
 
+namespace {
+
+// A look at the disk that lasts longer than this leaves its entry not known
+// for this reading; the checks go on without waiting for it.
+constexpr auto probeBound = std::chrono::seconds(2);
+// How often the checking threads' probes are looked at.
+constexpr auto watchEvery = std::chrono::milliseconds(100);
+
+// What the checking threads share with the thread that watches them. Each
+// holds it, so that a thread given up can still end after the checks.
+struct CheckRun {
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable ended;
+    size_t running = 0;
+};
+
+// A check whose answer is not known is looked at again by the next reading.
+EntryCheck kept(const EntryCheck& check)
+{
+    EntryCheck cached = check;
+    if (check.command.notKnown() || check.location.notKnown()) cached.outdated = true;
+    return cached;
+}
+
+} // namespace
+
 bool checkAppSnapshot(AppListCache& cache, AppSnapshot& snapshot, const std::function<bool()>& overtaken)
 {
     const std::vector<EntryPlace> places = entryPlaces();
@@ -461,49 +494,124 @@ bool checkAppSnapshot(AppListCache& cache, AppSnapshot& snapshot, const std::fun
         if (!check.done || check.outdated || (!check.versionKnown && needsVersion[index])) toCheck.push_back(index);
     }
     // Each check waits on the disk or the registry: past keysForThreads
-    // entries, ranges of them are checked side by side, each with its own
+    // entries, several threads take the entries in turn, each with its own
     // checks and keys; an entry and its cached key are touched by one thread.
+    // This thread watches them: a thread whose look at the disk lasts too
+    // long is given up (its entry not known) and another takes its place.
     const size_t parts = toCheck.size() >= keysForThreads ? registryThreads : 1;
-    const bool whole = sideBySide(toCheck.size(), parts, [&](size_t, size_t first, size_t last) {
-        MachineChecks machine;
-        // Each place's Uninstall key, opened when its first entry is checked.
-        std::vector<std::unique_ptr<RegistryAccessor>> uninstallKeys(places.size()), entryKeys(places.size());
-        for (size_t i = first; i < last; ++i) {
-            const size_t index = toCheck[i];
-            ListedEntry& entry = snapshot.entries[index];
-            if (overtaken && overtaken()) return false;
-            const size_t at = static_cast<size_t>(
-                std::find(places.begin(), places.end(), entry.entry.place) - places.begin());
-            if (at == places.size()) continue;
-            if (!uninstallKeys[at]) {
-                const RegLocation uninstall = uninstallLocation(places[at]);
-                uninstallKeys[at] = std::make_unique<RegistryAccessor>(uninstall.root, uninstall.view);
-                if (uninstallKeys[at]->openKeyReadOnly(std::wstring_view(L"\\" + uninstall.subKey)))
-                    entryKeys[at] = std::make_unique<RegistryAccessor>(uninstallKeys[at]->currentHandle(), 0);
-            }
-            // A place gone since its reading: its entries are gone too, nothing to check.
-            if (!entryKeys[at]) {
-                entry.check = EntryCheck{};
-                entry.check.done = true;
-                continue;
-            }
-            AppListCache::Place::Key* cached = cache.places_[at].find(entry.entry.keyName);
-            if (entry.check.done && !entry.check.outdated) {
-                MachineChecks::readVersion(*entryKeys[at], entry.entry.keyName, entry.check);
-                if (cached) cached->check = entry.check;
-                continue;
-            }
-            bool askedInstaller = false;
-            entry.check =
-                machine.checkEntry(*entryKeys[at], entry.entry.keyName, places[at], needsVersion[index], askedInstaller);
-            if (cached) {
-                cached->check = entry.check;
-                cached->checkAskedInstaller = askedInstaller;
+    const auto run = std::make_shared<CheckRun>();
+    const auto listings = std::make_shared<FolderListings>();
+    const int priority = GetThreadPriority(GetCurrentThread());
+    const auto checkEntries = [&, run, listings](std::shared_ptr<ProbeSlot> slot) {
+        if (priority != THREAD_PRIORITY_ERROR_RETURN) SetThreadPriority(GetCurrentThread(), priority);
+        {
+            MachineChecks machine(slot, listings);
+            // Each place's Uninstall key, opened when its first entry is checked.
+            std::vector<std::unique_ptr<RegistryAccessor>> uninstallKeys(places.size()), entryKeys(places.size());
+            // Past a probe given up, nothing here is touched again: what the
+            // thread looks at is its own.
+            while (!run->stop.load(std::memory_order_relaxed)) {
+                if (overtaken && overtaken()) {
+                    run->stop = true;
+                    break;
+                }
+                const size_t i = run->next.fetch_add(1);
+                if (i >= toCheck.size()) break;
+                const size_t index = toCheck[i];
+                slot->setEntry(index);
+                ListedEntry& entry = snapshot.entries[index];
+                const size_t at = static_cast<size_t>(
+                    std::find(places.begin(), places.end(), entry.entry.place) - places.begin());
+                if (at == places.size()) continue;
+                if (!uninstallKeys[at]) {
+                    const RegLocation uninstall = uninstallLocation(places[at]);
+                    uninstallKeys[at] = std::make_unique<RegistryAccessor>(uninstall.root, uninstall.view);
+                    if (uninstallKeys[at]->openKeyReadOnly(std::wstring_view(L"\\" + uninstall.subKey)))
+                        entryKeys[at] = std::make_unique<RegistryAccessor>(uninstallKeys[at]->currentHandle(), 0);
+                }
+                // A place gone since its reading: its entries are gone too, nothing to check.
+                if (!entryKeys[at]) {
+                    entry.check = EntryCheck{};
+                    entry.check.done = true;
+                    continue;
+                }
+                AppListCache::Place::Key* cached = cache.places_[at].find(entry.entry.keyName);
+                if (entry.check.done && !entry.check.outdated) {
+                    MachineChecks::readVersion(*entryKeys[at], entry.entry.keyName, entry.check);
+                    if (cached) cached->check = entry.check;
+                    continue;
+                }
+                bool askedInstaller = false;
+                const std::wstring keyName = entry.entry.keyName;
+                const EntryPlace place = places[at];
+                const EntryCheck check =
+                    machine.checkEntry(*entryKeys[at], keyName, place, needsVersion[index], askedInstaller);
+                if (slot->givenUp()) break;
+                entry.check = check;
+                if (cached) {
+                    cached->check = kept(check);
+                    cached->checkAskedInstaller = askedInstaller;
+                }
             }
         }
-        return true;
-    });
-    if (!whole) return false;
+        if (slot->givenUp()) return;
+        {
+            std::lock_guard lock(run->mutex);
+            --run->running;
+        }
+        run->ended.notify_all();
+    };
+    struct Checker {
+        std::thread thread;
+        std::shared_ptr<ProbeSlot> slot;
+    };
+    std::vector<Checker> checkers;
+    const auto startChecker = [&] {
+        auto slot = std::make_shared<ProbeSlot>();
+        {
+            std::lock_guard lock(run->mutex);
+            ++run->running;
+        }
+        checkers.push_back(Checker{std::thread(checkEntries, slot), slot});
+    };
+    for (size_t part = 0; part < std::min(parts, std::max<size_t>(toCheck.size(), 1)); ++part) startChecker();
+    // The entries whose probe was given up, and the path it waited for.
+    std::vector<std::pair<size_t, std::string>> givenUp;
+    for (;;) {
+        {
+            std::unique_lock lock(run->mutex);
+            if (run->ended.wait_for(lock, watchEvery, [&] { return run->running == 0; })) break;
+        }
+        for (size_t c = 0; c < checkers.size(); ++c) {
+            if (!checkers[c].thread.joinable()) continue;
+            const auto over = checkers[c].slot->giveUpIfOver(probeBound);
+            if (!over) continue;
+            givenUp.push_back(*over);
+            // Left to end on its own whenever its probe returns.
+            checkers[c].thread.detach();
+            {
+                std::lock_guard lock(run->mutex);
+                --run->running;
+            }
+            if (!run->stop && run->next < toCheck.size()) startChecker();
+        }
+    }
+    for (Checker& checker : checkers)
+        if (checker.thread.joinable()) checker.thread.join();
+    if (run->stop) return false;
+    for (const auto& [index, path] : givenUp) {
+        ListedEntry& entry = snapshot.entries[index];
+        entry.check = EntryCheck{};
+        entry.check.done = true;
+        entry.check.command = EntryProblem{EntryProblem::Kind::pathTooSlow, path};
+        const size_t at =
+            static_cast<size_t>(std::find(places.begin(), places.end(), entry.entry.place) - places.begin());
+        if (at == places.size()) continue;
+        if (AppListCache::Place::Key* cached = cache.places_[at].find(entry.entry.keyName)) {
+            cached->check = kept(entry.check);
+            cached->checkAskedInstaller = false;
+        }
+    }
     settleChecks(snapshot);
     return true;
 }

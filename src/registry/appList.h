@@ -79,7 +79,9 @@ AppSnapshot cachedAppSnapshot(const AppListCache& cache, AppSnapshot spare = {})
 // are not checked yet (on the disk and the Installer's products, so on the
 // reading's thread, never the window's), keeps the checks in the cache and
 // settles the snapshot's counts. overtaken is asked before each entry: a
-// true answer ends the checks, and false is answered.
+// true answer ends the checks, and false is answered. A look at the disk
+// that lasts over 2 s is not waited for: its entry is not known (checked
+// again by the next reading), and the other entries' checks go on.
 bool checkAppSnapshot(AppListCache& cache, AppSnapshot& snapshot, const std::function<bool()>& overtaken);
 // The entries of every place read and checked, on the calling thread: for a
 // caller that has no window to keep answering meanwhile (a command line).

@@ -20,6 +20,14 @@ std::vector<EntryProblem> entryProblems(const ListedEntry& entry)
     return problems;
 }
 
+std::vector<EntryProblem> entryNotKnown(const ListedEntry& entry)
+{
+    std::vector<EntryProblem> unknown;
+    for (const EntryProblem* problem : {&entry.check.command, &entry.check.location})
+        if (problem->notKnown()) unknown.push_back(*problem);
+    return unknown;
+}
+
 void settleChecks(AppSnapshot& snapshot)
 {
     snapshot.brokenCount = 0;

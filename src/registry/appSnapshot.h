@@ -83,6 +83,9 @@ bool isBroken(const ListedEntry& entry);
 // What is wrong with it, the command's problem first; empty when it is not
 // broken (or not checked yet).
 std::vector<EntryProblem> entryProblems(const ListedEntry& entry);
+// What kept its checks from telling whether it is broken (a drive without
+// its medium, a path too slow to look at), the command's first.
+std::vector<EntryProblem> entryNotKnown(const ListedEntry& entry);
 
 // The checks of the former snapshot for the entries of the new one that are
 // not checked yet, and the counts settled with them; the new snapshot stays

@@ -39,22 +39,67 @@ bool checkable(std::string_view path)
            path.find('%') == std::string_view::npos;
 }
 
+enum class Reach { look, skip, notKnown };
+
+// Whether a path is looked at: not when it is not checkable or its drive is
+// a network drive (skip); not when its drive cannot tell (notKnown, with why).
+Reach reachOf(std::string_view path, const CheckSystem& system, EntryProblem& why)
+{
+    if (!checkable(path)) return Reach::skip;
+    if (!system.drive || path.size() < 2 || path[1] != ':') return Reach::look;
+    char letter = path[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    switch (system.drive(letter)) {
+    case DriveState::local: return Reach::look;
+    case DriveState::network: return Reach::skip;
+    case DriveState::notReady: why = EntryProblem{EntryProblem::Kind::driveNotReady, std::string(path)}; break;
+    case DriveState::missing: why = EntryProblem{EntryProblem::Kind::driveMissing, std::string(path)}; break;
+    case DriveState::tooSlow: why = EntryProblem{EntryProblem::Kind::pathTooSlow, std::string(path)}; break;
+    }
+    return Reach::notKnown;
+}
+
 EntryProblem missing(EntryProblem::Kind kind, std::string subject)
 {
     return EntryProblem{kind, std::move(subject)};
 }
 
-enum class Presence { present, missing, unchecked };
+enum class Presence { present, missing, unchecked, notKnown };
+
+// What is at a path that may be looked at; nothing when it could not tell
+// (why says so).
+std::optional<PathKind> kindAt(const std::string& path, const CheckSystem& system, EntryProblem& why)
+{
+    const std::optional<PathKind> kind = system.pathKind(path);
+    if (!kind) why = EntryProblem{EntryProblem::Kind::pathTooSlow, path};
+    return kind;
+}
 
 // A program or library file named by a path or a bare name; the system
-// adds the extension to a name without one.
-Presence fileAt(const std::string& path, std::string_view extension, const CheckSystem& system)
+// adds the extension to a name without one. Not known: why says why.
+Presence fileAt(const std::string& path, std::string_view extension, const CheckSystem& system, EntryProblem& why)
 {
-    if (isBareName(path)) return system.onSearchPath(path, extension) ? Presence::present : Presence::missing;
-    if (!checkable(path)) return Presence::unchecked;
-    if (system.pathKind(path) == PathKind::file) return Presence::present;
-    if (!hasExtension(path) && system.pathKind(path + std::string(extension)) == PathKind::file)
-        return Presence::present;
+    if (isBareName(path)) {
+        const std::optional<bool> found = system.onSearchPath(path, extension);
+        if (!found) {
+            why = EntryProblem{EntryProblem::Kind::pathTooSlow, path};
+            return Presence::notKnown;
+        }
+        return *found ? Presence::present : Presence::missing;
+    }
+    switch (reachOf(path, system, why)) {
+    case Reach::skip: return Presence::unchecked;
+    case Reach::notKnown: return Presence::notKnown;
+    case Reach::look: break;
+    }
+    const std::optional<PathKind> kind = kindAt(path, system, why);
+    if (!kind) return Presence::notKnown;
+    if (*kind == PathKind::file) return Presence::present;
+    if (!hasExtension(path)) {
+        const std::optional<PathKind> withExtension = kindAt(path + std::string(extension), system, why);
+        if (!withExtension) return Presence::notKnown;
+        if (*withExtension == PathKind::file) return Presence::present;
+    }
     return Presence::missing;
 }
 
@@ -150,8 +195,13 @@ EntryProblem checkRundll(std::string_view arguments, const CheckSystem& system)
     }
     library = std::string(trimBlanks(library));
     if (library.empty()) return {};
-    if (fileAt(library, ".dll", system) == Presence::missing)
-        return missing(EntryProblem::Kind::programMissing, library);
+    EntryProblem why;
+    switch (fileAt(library, ".dll", system, why)) {
+    case Presence::missing: return missing(EntryProblem::Kind::programMissing, library);
+    case Presence::notKnown: return why;
+    case Presence::present:
+    case Presence::unchecked: break;
+    }
     return {};
 }
 
@@ -195,9 +245,11 @@ EntryProblem checkUninstallCommand(std::string_view commandLine, bool expandable
         if (close == std::string_view::npos) return {}; // a quote out of place: the launch says so
         program = std::string(line.substr(1, close - 1));
         arguments = std::string(trimBlanks(line.substr(close + 1)));
-        switch (fileAt(program, ".exe", system)) {
+        EntryProblem why;
+        switch (fileAt(program, ".exe", system, why)) {
         case Presence::missing: return missing(EntryProblem::Kind::programMissing, program);
         case Presence::unchecked: return {};
+        case Presence::notKnown: return why;
         case Presence::present: break;
         }
     } else if (isAbsolutePath(line)) {
@@ -205,15 +257,28 @@ EntryProblem checkUninstallCommand(std::string_view commandLine, bool expandable
         if (line.find('"') != std::string_view::npos) return {}; // a quote out of place
         // Any reading that is a file is one the system may start.
         bool checkedAll = true;
+        EntryProblem why;
         const FileTest isFile = [&](const std::string& path) {
-            if (!checkable(path)) {
-                checkedAll = false;
+            EntryProblem unknown;
+            std::optional<PathKind> kind;
+            switch (reachOf(path, system, unknown)) {
+            case Reach::skip: checkedAll = false; return false;
+            case Reach::notKnown: break;
+            case Reach::look: kind = kindAt(path, system, unknown); break;
+            }
+            if (!kind) {
+                if (!why.notKnown()) why = unknown;
                 return false;
             }
-            return system.pathKind(path) == PathKind::file;
+            return *kind == PathKind::file;
         };
         const auto found = longestFileReading(line, isFile);
         if (!found) {
+            if (why.notKnown()) {
+                // The drive is the same for every reading: say the one that ends like a program.
+                if (why.kind != EntryProblem::Kind::pathTooSlow) why.subject = missingReading(line);
+                return why;
+            }
             if (!checkedAll) return {};
             return missing(EntryProblem::Kind::programMissing, missingReading(line));
         }
@@ -226,8 +291,13 @@ EntryProblem checkUninstallCommand(std::string_view commandLine, bool expandable
         arguments = std::string(trimBlanks(line.substr(blank)));
         // A path relative to a folder depends on the folder the command starts in.
         if (!isBareName(program) || program.find('"') != std::string::npos) return {};
-        if (fileAt(program, ".exe", system) == Presence::missing)
-            return missing(EntryProblem::Kind::programMissing, program);
+        EntryProblem why;
+        switch (fileAt(program, ".exe", system, why)) {
+        case Presence::missing: return missing(EntryProblem::Kind::programMissing, program);
+        case Presence::notKnown: return why;
+        case Presence::present:
+        case Presence::unchecked: break;
+        }
     }
 
     const std::string name = fileNameOf(program);
@@ -244,7 +314,14 @@ EntryProblem checkInstallLocation(std::string_view location, bool expandable, co
     // "C:\Apps\Tool\" is the folder "C:\Apps\Tool"; "C:\" stays the root.
     while (path.size() > 3 && isSeparator(path.back())) path.remove_suffix(1);
     const std::string folder(path);
-    if (!checkable(folder)) return {};
-    if (system.pathKind(folder) == PathKind::none) return missing(EntryProblem::Kind::folderMissing, folder);
+    EntryProblem why;
+    switch (reachOf(folder, system, why)) {
+    case Reach::skip: return {};
+    case Reach::notKnown: return why;
+    case Reach::look: break;
+    }
+    const std::optional<PathKind> kind = kindAt(folder, system, why);
+    if (!kind) return why;
+    if (*kind == PathKind::none) return missing(EntryProblem::Kind::folderMissing, folder);
     return {};
 }

@@ -19,28 +19,53 @@ struct EntryProblem {
         programMissing, // the uninstall command's program, or the library rundll32 loads, is not there
         productUnknown, // MsiExec acts on a product the Installer does not know
         folderMissing,  // "InstallLocation" names a folder that is not there
+        // Not known: the path could not be looked at, so the entry is not
+        // broken for it (nor offered for clean-up), and is checked again later.
+        pathTooSlow,   // looking at the path took too long (a slow or hung drive)
+        driveNotReady, // its removable or optical drive holds no medium
+        driveMissing,  // no drive has its letter
     };
     Kind kind = Kind::none;
     // The missing file or folder (with its environment references
-    // expanded), or the product code in braces.
+    // expanded), the path that could not be looked at, or the product code
+    // in braces.
     std::string subject;
 
-    bool found() const { return kind != Kind::none; }
+    // Something is wrong: the entry is broken.
+    bool found() const
+    {
+        return kind == Kind::programMissing || kind == Kind::productUnknown || kind == Kind::folderMissing;
+    }
+    // Whether it is wrong is not known.
+    bool notKnown() const { return kind == Kind::pathTooSlow || kind == Kind::driveNotReady || kind == Kind::driveMissing; }
     friend bool operator==(const EntryProblem&, const EntryProblem&) = default;
+};
+
+// What a drive letter stands for, as far as the checks go.
+enum class DriveState {
+    local,    // a drive of this machine that can be looked at
+    network,  // a network drive: never looked at, like a network path
+    notReady, // a removable or optical drive without its medium
+    missing,  // no drive has the letter
+    tooSlow,  // telling took too long
 };
 
 using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
 
 // What the checks ask of the system.
 struct CheckSystem {
-    // What is at an absolute path on this machine. Never asked about a
-    // network path, a device or a path that still holds a "%" (an
-    // environment reference that was not expanded): those are not checked.
-    std::function<PathKind(const std::string& path)> pathKind;
+    // What is at an absolute path on this machine; nothing when looking
+    // took too long. Never asked about a network path, a device, a path on
+    // a drive that is not local and ready, or a path that still holds a "%"
+    // (an environment reference that was not expanded): those are not checked.
+    std::function<std::optional<PathKind>(const std::string& path)> pathKind;
     // Whether a bare file name is found where the system looks for a
     // program or a library to load (the extension is added to a name
-    // without one).
-    std::function<bool(const std::string& name, std::string_view extension)> onSearchPath;
+    // without one); nothing when looking took too long.
+    std::function<std::optional<bool>(const std::string& name, std::string_view extension)> onSearchPath;
+    // What the drive of an upper-case letter is; every drive is local when
+    // this is not given.
+    std::function<DriveState(char letter)> drive;
     // Whether the Installer knows the product of a packed product code;
     // nothing when it cannot tell.
     std::function<std::optional<bool>(const std::string& packedCode)> productKnown;
@@ -59,11 +84,16 @@ std::string expandReferences(std::string_view text, const EnvironmentLookup& loo
 // programs. For rundll32 the library before the first comma is checked too;
 // for MsiExec with /X, /I, /uninstall or /package and a product code, the
 // Installer must know the product. expandable: the value is a REG_EXPAND_SZ,
-// expanded first. A relative path with a folder, a network path, a device, a
-// quote out of place or an unexpanded reference is not checked: no problem.
+// expanded first. A relative path with a folder, a network path (or a path
+// on a network drive), a device, a quote out of place or an unexpanded
+// reference is not checked: no problem. A path on a drive without its medium
+// or on a letter no drive has, or one that took too long to look at, leaves
+// the command not known (a problem for which notKnown()), unless another
+// reading of the line is found.
 EntryProblem checkUninstallCommand(std::string_view commandLine, bool expandable, const CheckSystem& system);
 
 // The install folder's check: "InstallLocation" (in quotes or not, expanded
 // when expandable) names an absolute local path where nothing is. An empty
-// or relative location, a network path or a device is not checked.
+// or relative location, a network path or a device is not checked; a drive
+// that cannot tell or a path too slow to look at leaves it not known.
 EntryProblem checkInstallLocation(std::string_view location, bool expandable, const CheckSystem& system);

@@ -2,15 +2,7 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <utility>
-
-namespace {
-
-// Unchecked entries that are checked before the list is shown.
-constexpr std::ptrdiff_t fewToCheck = 16;
-
-} // namespace
 
 SnapshotReader::SnapshotReader(std::function<void()> ready) : ready_(std::move(ready))
 {
@@ -117,18 +109,12 @@ void SnapshotReader::run()
             std::lock_guard lock(mutex_);
             return stopping_ || requested_ != answering;
         };
-        // A few keys written since the last reading are checked at once:
-        // the list waits for them less than a second list would cost.
-        const auto unchecked =
-            std::count_if(snapshot.entries.begin(), snapshot.entries.end(),
-                          [](const ListedEntry& entry) { return !entry.check.done || entry.check.outdated; });
-        if (unchecked > fewToCheck) {
-            // The list is handed over as read; the checks go through the
-            // same entries made again from the cache, out of the list's way.
-            if (!offer(std::move(snapshot), answering, false)) continue;
-            snapshot = cachedAppSnapshot(cache_, std::exchange(spare_, AppSnapshot{}));
-            snapshot.reading = answering;
-        }
+        // The list is handed over as read, whatever few entries are left to
+        // check: a look at the disk may take long. The checks go through the
+        // same entries made again from the cache, out of the list's way.
+        if (!offer(std::move(snapshot), answering, false)) continue;
+        snapshot = cachedAppSnapshot(cache_, std::exchange(spare_, AppSnapshot{}));
+        snapshot.reading = answering;
         if (checkAppSnapshot(cache_, snapshot, overtaken)) offer(std::move(snapshot), answering, true);
     }
 }

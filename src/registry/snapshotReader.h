@@ -2,7 +2,7 @@
 // that shows it never waits for the registry or the disk. The window asks
 // for a reading and is told (from the worker thread, through the callback:
 // post yourself a message) when one is ready to take; it takes it on its own
-// thread. A reading is answered twice when many of its entries need
+// thread. A reading is answered twice when any of its entries needs
 // checking: the list as read, then the same list checked.
 #pragma once
 

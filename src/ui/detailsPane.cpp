@@ -158,6 +158,7 @@ std::string TmainForm::entryChecksText(const ListedEntry& entry) const
         text += part;
     };
     for (const EntryProblem& problem : entryProblems(entry)) add(entryProblemText(messages, problem));
+    for (const EntryProblem& unknown : entryNotKnown(entry)) add(entryProblemText(messages, unknown));
     if (!entry.alsoListedIn.empty()) {
         std::string places;
         for (const EntryPlace& place : entry.alsoListedIn) places += (places.empty() ? "" : ", ") + placeName(place);

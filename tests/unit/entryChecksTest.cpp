@@ -39,17 +39,27 @@ struct Machine {
                                                       {"SystemRoot", "C:\\Windows"},
                                                       {"Remote", "\\\\server\\share"}};
     bool installerKnowable = true;
+    // Drives that are not local ones; a drive asked about is noted.
+    std::map<char, DriveState> drives = {{'N', DriveState::network},
+                                         {'D', DriveState::notReady},
+                                         {'Q', DriveState::missing},
+                                         {'S', DriveState::tooSlow}};
+    std::vector<char> drivesAsked;
+    // Paths and names that take too long to look at.
+    std::set<std::string> slow;
     std::vector<std::string> looked;
 
     CheckSystem system()
     {
         CheckSystem check;
-        check.pathKind = [this](const std::string& path) {
+        check.pathKind = [this](const std::string& path) -> std::optional<PathKind> {
             looked.push_back(path);
+            if (slow.count(path)) return std::nullopt;
             if (files.count(path)) return PathKind::file;
             return folders.count(path) ? PathKind::folder : PathKind::none;
         };
-        check.onSearchPath = [this](const std::string& name, std::string_view extension) {
+        check.onSearchPath = [this](const std::string& name, std::string_view extension) -> std::optional<bool> {
+            if (slow.count(name)) return std::nullopt;
             const std::string lower = asciiLower(name);
             return searchable.count(lower) > 0 ||
                    (lower.find('.') == std::string::npos && searchable.count(lower + std::string(extension)) > 0);
@@ -57,6 +67,11 @@ struct Machine {
         check.productKnown = [this](const std::string& packed) -> std::optional<bool> {
             if (!installerKnowable) return std::nullopt;
             return products.count(asciiUpper(packed)) > 0; // key names compare without case
+        };
+        check.drive = [this](char letter) {
+            drivesAsked.push_back(letter);
+            const auto found = drives.find(letter);
+            return found == drives.end() ? DriveState::local : found->second;
         };
         check.environment = [this](const std::string& name) -> std::optional<std::string> {
             const auto found = environment.find(name);
@@ -186,6 +201,65 @@ TEST(CheckUninstallCommand, NeverLooksAtANetworkPathOrADevice)
     for (const std::string& path : machine.looked) {
         EXPECT_TRUE(isLocalFilePath(path)) << path;
         EXPECT_FALSE(path.starts_with("\\\\")) << path;
+    }
+}
+
+// A network drive letter is a network path: never looked at, never broken.
+// A drive without its medium, a letter that no drive has and a path too slow
+// to look at leave the check not known (not broken); a reading of the line
+// that is found still counts.
+TEST(CheckUninstallCommand, DrivesThatCannotTellAndSlowPathsAreNotKnown)
+{
+    const struct {
+        const char* line;
+        const char* location;
+        Kind command;
+        const char* commandSubject;
+        Kind folder;
+        const char* folderSubject;
+    } cases[] = {
+        // A network drive, in every form and in lower case: nothing to say.
+        {"\"N:\\Apps\\un.exe\" /S", "N:\\Apps", Kind::none, "", Kind::none, ""},
+        {"n:\\Apps\\My Tool\\un.exe /S", "\"n:\\Apps\\\"", Kind::none, "", Kind::none, ""},
+        {"rundll32.exe N:\\lib\\x.dll,Remove", "", Kind::none, "", Kind::none, ""},
+        {"%Share%\\un.exe", "%Share%\\App", Kind::none, "", Kind::none, ""},
+        // No medium: not known, whatever the form.
+        {"\"D:\\Setup\\setup.exe\"", "D:\\Setup", Kind::driveNotReady, "D:\\Setup\\setup.exe", Kind::driveNotReady,
+         "D:\\Setup"},
+        {"d:\\Setup Files\\setup.exe /x", "", Kind::driveNotReady, "d:\\Setup Files\\setup.exe", Kind::none, ""},
+        {"rundll32.exe \"D:\\lib\\x.dll\",Remove", "", Kind::driveNotReady, "D:\\lib\\x.dll", Kind::none, ""},
+        // No such drive.
+        {"\"Q:\\App\\un.exe\"", "Q:\\App", Kind::driveMissing, "Q:\\App\\un.exe", Kind::driveMissing, "Q:\\App"},
+        // A drive too slow to tell, a path too slow to look at, a bare name
+        // too slow to search for.
+        {"\"S:\\App\\un.exe\"", "", Kind::pathTooSlow, "S:\\App\\un.exe", Kind::none, ""},
+        {"\"C:\\Slow\\un.exe\"", "C:\\Slow", Kind::pathTooSlow, "C:\\Slow\\un.exe", Kind::pathTooSlow, "C:\\Slow"},
+        {"C:\\Slow\\un.exe /S", "", Kind::pathTooSlow, "C:\\Slow\\un.exe /S", Kind::none, ""},
+        {"slowtool.exe /S", "", Kind::pathTooSlow, "slowtool.exe", Kind::none, ""},
+        // A local drive's answer is kept: present, or missing (broken).
+        {"\"C:\\Program Files\\App\\uninstall.exe\"", "C:\\Program Files\\App", Kind::none, "", Kind::none, ""},
+        {"\"C:\\Gone\\un.exe\"", "C:\\Gone", Kind::programMissing, "C:\\Gone\\un.exe", Kind::folderMissing,
+         "C:\\Gone"},
+    };
+    for (const auto& c : cases) {
+        Machine machine;
+        machine.environment["Share"] = "N:\\Share";
+        machine.slow = {"C:\\Slow\\un.exe", "C:\\Slow", "C:\\Slow\\un.exe /S", "slowtool.exe"};
+        const EntryProblem command = checkUninstallCommand(c.line, true, machine.system());
+        EXPECT_EQ(command, (EntryProblem{c.command, c.commandSubject})) << c.line;
+        EXPECT_FALSE(command.found() && command.notKnown()) << c.line;
+        EXPECT_EQ(command.notKnown(), c.command == Kind::driveNotReady || c.command == Kind::driveMissing ||
+                                          c.command == Kind::pathTooSlow)
+            << c.line;
+        const EntryProblem folder = checkInstallLocation(c.location, true, machine.system());
+        EXPECT_EQ(folder, (EntryProblem{c.folder, c.folderSubject})) << c.location;
+        for (const std::string& path : machine.looked) {
+            EXPECT_FALSE(path.size() > 1 && (path[0] == 'N' || path[0] == 'n' || path[0] == 'D' || path[0] == 'd' ||
+                                             path[0] == 'Q' || path[0] == 'S') && path[1] == ':')
+                << path << " was looked at, for " << c.line;
+        }
+        // Each drive is asked about by its upper-case letter.
+        for (char letter : machine.drivesAsked) EXPECT_TRUE(letter >= 'A' && letter <= 'Z') << letter;
     }
 }
 

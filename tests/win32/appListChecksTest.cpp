@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "base/winText.h"
 #include "registry/entryPlace.h"
 #include "registry/entryRules.h"
 #include "registry/registryAccessor.h"
@@ -350,14 +351,68 @@ TEST_F(AppListChecksTest, TheReaderHandsTheListOverFirstAndItsChecksAfter)
             EXPECT_EQ(entry.check.outdated, !snapshot.checked) << entry.name;
     }
 
-    // One key written since: answered once, checked, the others' checks kept.
+    // One key written since: answered checked, the others' checks kept.
     Sleep(20);
     setString(entryPath(L"Key1"), L"UninstallString", L"C:\\Gone\\again.exe");
     reader.request(SnapshotRead{.full = false});
     std::vector<AppSnapshot> one = takeUntilChecked();
-    ASSERT_EQ(one.size(), 1u);
-    EXPECT_EQ(one.front().brokenCount, count / 4 + 1);
-    EXPECT_EQ(names(one.front()), names(checked));
+    ASSERT_FALSE(one.empty());
+    EXPECT_EQ(one.back().brokenCount, count / 4 + 1);
+    EXPECT_EQ(names(one.back()), names(checked));
+}
+
+// However few entries are left to check, the list is handed over as read
+// before the disk is looked at: at the first reading (nothing checked yet)
+// and after one key was written. The snapshots are taken as they are
+// offered, on the reader's thread, so that none replaces another unseen.
+TEST_F(AppListChecksTest, TheListIsHandedOverBeforeAnyCheckHoweverFewEntries)
+{
+    addEntry(L"Here", L"Here", L"notepad.exe");
+    addEntry(L"Gone", L"Gone", L"C:\\Gone\\u.exe");
+    addEntry(L"Other", L"Other", L"notepad.exe");
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::vector<AppSnapshot> offered;
+    SnapshotReader* readerOf = nullptr;
+    SnapshotReader reader([&] {
+        std::lock_guard lock(mutex);
+        if (auto snapshot = readerOf->take()) offered.push_back(std::move(*snapshot));
+        ready.notify_all();
+    });
+    {
+        std::lock_guard lock(mutex);
+        readerOf = &reader;
+    }
+    const auto untilChecked = [&] {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(ready.wait_for(lock, std::chrono::seconds(30),
+                                   [&] { return !offered.empty() && offered.back().checked; }));
+        return std::exchange(offered, {});
+    };
+    const auto brokenNames = [](const AppSnapshot& snapshot) {
+        std::vector<std::string> names;
+        for (const ListedEntry& entry : snapshot.entries)
+            if (isBroken(entry)) names.push_back(entry.name);
+        return names;
+    };
+
+    reader.request(SnapshotRead{});
+    std::vector<AppSnapshot> first = untilChecked();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_FALSE(first[0].checked);
+    EXPECT_EQ(first[0].entries.size(), 3u);
+    for (const ListedEntry& entry : first[0].entries) EXPECT_FALSE(entry.check.done) << entry.name;
+    EXPECT_EQ(brokenNames(first[1]), std::vector<std::string>{"Gone"});
+
+    Sleep(20); // a later write time
+    setString(entryPath(L"Here"), L"UninstallString", L"C:\\Gone\\again.exe");
+    reader.request(SnapshotRead{.full = false});
+    std::vector<AppSnapshot> one = untilChecked();
+    ASSERT_EQ(one.size(), 2u);
+    // Until its check, the key written shows what the last one found, outdated.
+    EXPECT_FALSE(one[0].checked);
+    EXPECT_EQ(brokenNames(one[0]), std::vector<std::string>{"Gone"});
+    EXPECT_EQ((std::vector<std::string>{"Gone", "Here"}), brokenNames(one[1]));
 }
 
 // Thousands of keys to read are read, and their entries checked, by several
@@ -398,4 +453,67 @@ TEST_F(AppListChecksTest, ThousandsOfKeysAreReadAndCheckedEachOnce)
                                  snapshot.entries[at].shownName.c_str(), -1),
                   CSTR_EQUAL)
             << "out of order at " << at;
+}
+
+// Many entries' folders in one folder: once enough of their paths went
+// through it, it is listed and the later paths answered from its names. The
+// answers are the disk's: names of any case, a file where a folder would
+// be, a name whose case differs outside ASCII, a short name.
+TEST_F(AppListChecksTest, PathsAnsweredFromAListedFolderAreTheDisksAnswers)
+{
+    const std::wstring root = L"C:\\VarnoletListed\\";
+    CreateDirectoryW(root.c_str(), nullptr);
+    const auto makeFile = [](const std::wstring& path) {
+        CloseHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    };
+    std::set<std::string> broken;
+    constexpr int count = 90;
+    for (int i = 0; i < count; ++i) {
+        const std::wstring folder = root + L"App" + std::to_wstring(i);
+        if (i % 3 != 2) CreateDirectoryW(folder.c_str(), nullptr);
+        if (i % 3 == 0) makeFile(folder + L"\\uninstall.exe");
+        wchar_t name[32];
+        swprintf(name, 32, L"Entry %03d", i);
+        // Written in another case than on the disk.
+        addEntry(L"Key" + std::to_wstring(i), name, L"\"C:\\varnoletlisted\\APP" + std::to_wstring(i) + L"\\Uninstall.EXE\"");
+        if (i % 3 != 1) setString(entryPath(L"Key" + std::to_wstring(i)), L"InstallLocation", root + L"app" + std::to_wstring(i));
+        if (i % 3 != 0) broken.insert(toUtf8(name));
+    }
+    makeFile(root + L"Plain");
+    addEntry(L"Plain", L"Zz plain", L"\"" + root + L"plain\\u.exe\"");
+    broken.insert("Zz plain");
+    const std::wstring accented = root + L"\u00DCn\u00EF";
+    CreateDirectoryW(accented.c_str(), nullptr);
+    makeFile(accented + L"\\u.exe");
+    addEntry(L"Accented", L"Zz accented", L"\"" + root + L"\u00FCN\u00CF\\U.exe\"");
+    wchar_t shortName[MAX_PATH] = {};
+    const std::wstring longFolder = root + L"A Long Folder Name";
+    CreateDirectoryW(longFolder.c_str(), nullptr);
+    makeFile(longFolder + L"\\u.exe");
+    if (GetShortPathNameW(longFolder.c_str(), shortName, MAX_PATH) && std::wstring(shortName) != longFolder)
+        addEntry(L"Short", L"Zz short", L"\"" + std::wstring(shortName) + L"\\u.exe\"");
+
+    const AppSnapshot snapshot = readCheckedAppSnapshot();
+    ASSERT_TRUE(snapshot.checked);
+    std::set<std::string> found;
+    for (const ListedEntry& entry : snapshot.entries)
+        if (isBroken(entry)) found.insert(entry.name);
+    EXPECT_EQ(found, broken);
+    for (const ListedEntry& entry : snapshot.entries)
+        if (entry.name == "Entry 002") {
+            EXPECT_EQ(entry.check.command.kind, EntryProblem::Kind::programMissing);
+            EXPECT_EQ(entry.check.location.kind, EntryProblem::Kind::folderMissing);
+        }
+
+    for (int i = 0; i < count; ++i) {
+        const std::wstring folder = root + L"App" + std::to_wstring(i);
+        DeleteFileW((folder + L"\\uninstall.exe").c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
+    DeleteFileW((root + L"Plain").c_str());
+    DeleteFileW((accented + L"\\u.exe").c_str());
+    RemoveDirectoryW(accented.c_str());
+    DeleteFileW((longFolder + L"\\u.exe").c_str());
+    RemoveDirectoryW(longFolder.c_str());
+    RemoveDirectoryW(root.c_str());
 }
