@@ -20,6 +20,8 @@ void TmainForm::requestSnapshot(const SnapshotRead& scope)
 {
     // A reading asked for before the first one's timer fired is that one.
     if (std::exchange(firstReadingDue_, false)) KillTimer(handle(), firstReadingTimer);
+    // A full reading checks everything again, what could not be told too.
+    if (scope.full && std::exchange(recheckDue_, false)) KillTimer(handle(), recheckTimer);
     watchRegistry();
     if (!reader_) {
         // The worker tells the window through its queue; the window takes
@@ -33,6 +35,16 @@ void TmainForm::requestSnapshot(const SnapshotRead& scope)
 bool TmainForm::reading() const
 {
     return firstReadingDue_ || (reader_ && reader_->busy());
+}
+
+void TmainForm::recheckWhatWasNotKnown()
+{
+    const bool notKnown = std::any_of(snapshot_.entries.begin(), snapshot_.entries.end(), [](const ListedEntry& e) {
+        return e.check.command.notKnown() || e.check.location.notKnown();
+    });
+    // Once: a timer set again would put the check off for as long as
+    // readings keep coming.
+    if (notKnown && !recheckDue_) recheckDue_ = SetTimer(handle(), recheckTimer, notKnownRecheckMilliseconds, nullptr) != 0;
 }
 
 void TmainForm::takeSnapshot()
@@ -52,6 +64,7 @@ void TmainForm::takeSnapshot()
     // snapshot shown so far goes to the worker to be freed, which for a
     // large list would take the window's thread tens of milliseconds.
     if (snapshot->listed) reader_->discard(std::exchange(snapshot_, std::move(*snapshot)));
+    if (snapshot_.checked) recheckWhatWasNotKnown();
     if (twin && !onlyBroken) {
         InvalidateRect(controls_.appListBox.handle(), nullptr, FALSE);
         showListStatus();
@@ -115,6 +128,15 @@ bool TmainForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     if (message == WM_TIMER && wParam == firstReadingTimer) {
         KillTimer(handle(), firstReadingTimer);
         generateAppList();
+        result = 0;
+        return true;
+    }
+    if (message == WM_TIMER && wParam == recheckTimer) {
+        KillTimer(handle(), recheckTimer);
+        recheckDue_ = false;
+        // A reading of no place: the keys as the cache holds them, and the
+        // checks it kept as not known made again.
+        requestSnapshot(SnapshotRead{.full = false, .places = 0});
         result = 0;
         return true;
     }

@@ -76,6 +76,9 @@ public:
     // last one last. Each is undone at once: the step of one entry, or the
     // steps of every entry a clean-up removed.
     BackupFolders backupFolders = defaultBackupFolders();
+    // How long after checks that could not tell (a drive without its medium,
+    // a path too slow to look at) the list is checked again.
+    UINT notKnownRecheckMilliseconds = 30000;
     std::vector<std::vector<UndoStep>> undoSteps;
 
     // The entry commands (entryCommands.cpp).
@@ -296,9 +299,13 @@ private:
     static constexpr UINT snapshotReady = WM_APP + 1;
     // Set as the window is built: the first reading, once it shows.
     static constexpr UINT_PTR firstReadingTimer = 2;
+    static constexpr UINT_PTR recheckTimer = 3;
+    // Checks arrived that could not tell: the list is checked again later.
+    void recheckWhatWasNotKnown();
     std::unique_ptr<SnapshotReader> reader_;
     // The first reading waits for its timer: the list counts as being read.
     bool firstReadingDue_ = false;
+    bool recheckDue_ = false;
     bool settingsSaved_ = false;
     std::optional<EntryId> selectWhenListed_;
     bool installerChanged_ = false;

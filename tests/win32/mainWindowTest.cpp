@@ -68,6 +68,38 @@ TEST_F(MainWindowTest, TheListCountsAsBeingReadFromTheStartUntilItIsShown)
     EXPECT_EQ(SendMessageW(form_->handle(), snapshotsShown, 0, 0), shown);
 }
 
+// Checks that could not tell (here a drive letter with no drive) are made
+// again a while later without anything changing; checks that told are not.
+TEST_F(MainWindowTest, WhatTheChecksCouldNotTellIsCheckedAgainLater)
+{
+    static const UINT snapshotsShown = RegisterWindowMessageW(L"VarnoletSnapshotsShown");
+    const auto shown = [&] { return SendMessageW(form_->handle(), snapshotsShown, 0, 0); };
+    const auto idleFor = [&](DWORD milliseconds) {
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < milliseconds) {
+            pump();
+            Sleep(10);
+        }
+    };
+    // Each case settles first (the readings that its own writes notify),
+    // then reads everything again and waits longer than the re-check's delay.
+    const auto readingsAfterARefresh = [&] {
+        idleFor(500);
+        form_->notKnownRecheckMilliseconds = 200;
+        refresh();
+        const LRESULT before = shown();
+        idleFor(700);
+        return shown() - before;
+    };
+    EXPECT_EQ(readingsAfterARefresh(), 0) << "every check told: nothing to check again";
+
+    addEntry(L"NoDrive", L"No drive", L"\"Q:\\App\\u.exe\"");
+    refresh();
+    select("No drive");
+    ASSERT_EQ(at("labelAppProblemValue").caption().rfind("Not known", 0), 0u) << at("labelAppProblemValue").caption();
+    EXPECT_GT(readingsAfterARefresh(), 0) << "the entry that could not be told was not checked again";
+}
+
 // A same-named entry in each place is a row of its own; the pane says where
 // the selected one lives, and shows its own values.
 TEST_F(MainWindowTest, ThePaneNamesThePlaceOfTheSelectedEntry)
