@@ -327,3 +327,14 @@ void applyRestore(const RestorePlan& plan)
         writeKey(*product, {value}, false);
     }
 }
+
+void restoreMissing(const RestorePlan& plan)
+{
+    const RegLocation entry = entryLocationOf(plan);
+    for (const auto& planned : plan.keys) {
+        RegLocation key = entry;
+        if (!planned.subPath.empty()) key.subKey += L'\\' + wideOf(planned.subPath);
+        requireTreePath(key);
+    }
+    writePlannedKeys(entry, plan.keys);
+}

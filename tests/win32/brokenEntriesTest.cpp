@@ -197,6 +197,7 @@ TEST_F(BrokenEntriesTest, CleanUpBacksUpEachRemovesAllButTheRefusingOneAndOneUnd
     std::vector<bool> ticked;
     bool removeOffWithNothingTicked = false;
     forms::setModalHook([&](forms::Form& dialog) {
+        if (dialog.name() != "cleanUpForm") return;
         forms::Component& list = *dialog.findComponent("listBroken");
         for (int row = 0; row < list.rowCount(); ++row) {
             listed.emplace_back(list.rowText(row, 0), list.rowText(row, 1));
@@ -232,7 +233,8 @@ TEST_F(BrokenEntriesTest, CleanUpBacksUpEachRemovesAllButTheRefusingOneAndOneUnd
     EXPECT_EQ(regtree::difference(before[L"GoneFolder"], regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"GoneFolder"))),
               "");
     EXPECT_TRUE(keyExists(entryPath(L"GoneLibrary")));
-    EXPECT_EQ(errors_, (std::vector<std::string>{"These entries were not removed:\nGone Folder: The entry could not be "
+    EXPECT_EQ(errors_, (std::vector<std::string>{"4 of 5 entries were removed, 1 kept, 0 failed.\n"
+                                                 "These entries were not removed:\nGone Folder: The entry could not be "
                                                  "removed: " +
                                                  systemErrorMessage(ERROR_ACCESS_DENIED)}));
     EXPECT_EQ(rows().size(), 11u);
@@ -261,6 +263,7 @@ TEST_F(BrokenEntriesTest, UndoingACleanUpAsksOnceAboutEntriesMadeAgainSince)
     const regtree::Snapshot quoted = regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"GoneQuoted"));
     const regtree::Snapshot product = regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(unknownCode));
     forms::setModalHook([](forms::Form& dialog) {
+        if (dialog.name() != "cleanUpForm") return;
         forms::Component& list = *dialog.findComponent("listBroken");
         for (int row = 0; row < list.rowCount(); ++row)
             list.setRowChecked(row, list.rowText(row, 0) == "Gone Quoted" || list.rowText(row, 0) == "Unknown Product");
@@ -301,6 +304,7 @@ TEST_F(BrokenEntriesTest, UndoingACleanUpAsksOnceAboutEntriesMadeAgainSince)
 TEST_F(BrokenEntriesTest, CancelRemovesNothingAndACleanEntryListOffersNoCleanUp)
 {
     forms::setModalHook([](forms::Form& dialog) {
+        if (dialog.name() != "cleanUpForm") return;
         SendMessageW(dialog.findComponent("buttonCancelCleanUp")->handle(), BM_CLICK, 0, 0);
     });
     runMenu("mainMenuRemoveBroken");

@@ -61,9 +61,12 @@ std::optional<std::vector<size_t>> TcleanUpForm::choose(const std::vector<CleanU
 void TcleanUpForm::formShow()
 {
     auto& list = *findComponent("listBroken");
+    // All rows in one go: the list asks for the texts of the rows it draws.
+    std::vector<std::vector<std::string>> texts;
+    texts.reserve(rows_.size());
+    for (const CleanUpRow& row : rows_) texts.push_back({row.name, row.problem});
     filling_ = true;
-    list.clearRows();
-    for (const CleanUpRow& row : rows_) list.addRow({row.name, row.problem}, true);
+    list.setRows(std::move(texts), true);
     filling_ = false;
     findComponent("buttonRemoveBroken")->setEnabled(!rows_.empty());
     focusControl(list);
