@@ -141,9 +141,14 @@ Outcome removeWhole(const EntryId& id, const std::optional<EntryState>& shown, c
         outcome.reason = Outcome::Reason::notBroken;
         return outcome;
     }
-    // Nothing is removed without its backup.
+    // Nothing is removed without its backup: the entry's tree as just read,
+    // unless that held its product key's name too.
     try {
-        step = backUpBeforeChange(folders, u"remove", ChangeTarget{entryLocation(id), id.keyName, {}, {}});
+        const ChangeTarget removal{entryLocation(id), id.keyName, {}, {}};
+        if (now && !target.productKey)
+            step = backUpState(folders, u"remove", removal, *now);
+        else
+            step = backUpBeforeChange(folders, u"remove", removal);
     } catch (...) {
         outcome.reason = Outcome::Reason::refused;
         outcome.error = std::current_exception();
