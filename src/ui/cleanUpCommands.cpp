@@ -5,6 +5,7 @@
 // whole or left whole, and every entry is accounted for in one report.
 #include "ui/mainUnit.h"
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -216,27 +217,30 @@ void TmainForm::removeBrokenClick(forms::Component*)
     }
     if (rows.empty()) return;
     // Each entry as it is now, read while the dialog shows: removed only if
-    // it still holds the same when the user has chosen.
-    auto states = std::make_shared<std::vector<std::optional<EntryState>>>(targets.size());
+    // it still holds the same when the user has chosen. The removal waits
+    // for the reading only when it comes to the first entry.
+    struct Reading {
+        std::vector<std::optional<EntryState>> states;
+        std::atomic<bool> stop{false};
+        std::thread thread;
+        ~Reading()
+        {
+            stop = true;
+            if (thread.joinable()) thread.join();
+        }
+    };
+    auto reading = std::make_shared<Reading>();
+    reading->states.resize(targets.size());
     std::vector<EntryId> ids;
     ids.reserve(targets.size());
     for (const ShownEntry& target : targets) ids.push_back(target.id);
-    std::thread reading([states, ids = std::move(ids)] {
-        for (size_t at = 0; at < ids.size(); ++at)
-            if (isAddressableKeyName(ids[at].keyName)) (*states)[at] = stateNow(changeTargetOf(ids[at]));
+    reading->thread = std::thread([state = reading.get(), ids = std::move(ids)] {
+        for (size_t at = 0; at < ids.size() && !state->stop; ++at)
+            if (isAddressableKeyName(ids[at].keyName)) state->states[at] = stateNow(changeTargetOf(ids[at]));
     });
     TcleanUpForm dialog(language);
-    std::optional<std::vector<size_t>> chosen;
-    try {
-        chosen = dialog.choose(rows);
-    } catch (...) {
-        reading.join();
-        throw;
-    }
-    if (!chosen) {
-        reading.join();
-        return;
-    }
+    const auto chosen = dialog.choose(rows);
+    if (!chosen) return;
     std::vector<ShownEntry> chosenTargets;
     std::vector<size_t> rowsChosen;
     for (size_t row : *chosen)
@@ -244,10 +248,10 @@ void TmainForm::removeBrokenClick(forms::Component*)
             chosenTargets.push_back(targets[row]);
             rowsChosen.push_back(row);
         }
-    removeEntries(chosenTargets, [states, rowsChosen, reading = std::make_shared<std::thread>(std::move(reading))](
-                                     size_t at) -> std::optional<EntryState> {
-        if (reading->joinable()) reading->join();
-        return (*states)[rowsChosen[at]];
+    // Asked on the removal's worker, one entry after the other.
+    removeEntries(chosenTargets, [state = reading.get(), rowsChosen](size_t at) -> std::optional<EntryState> {
+        if (state->thread.joinable()) state->thread.join();
+        return state->states[rowsChosen[at]];
     });
 }
 

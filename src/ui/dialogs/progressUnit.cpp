@@ -93,7 +93,16 @@ size_t TprogressForm::run(const std::string& title, const std::string& counting,
         finished_ = true;
         SetEvent(event);
     });
-    showModal();
+    try {
+        showModal();
+    } catch (...) {
+        ticket.stop_ = true;
+        worker.join();
+        application.unwatch(event);
+        CloseHandle(event);
+        ticket_ = nullptr;
+        throw;
+    }
     // Closed from outside before the task ended (a test, the system): the
     // task still ends on its own, and what it did is counted.
     worker.join();
