@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,7 +98,11 @@ public:
                   const auto start = Clock::now();
                   DWORD_PTR answer = 0;
                   SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, answerMs, &answer);
-                  longest_ = std::max(longest_.load(), millisecondsSince(start));
+                  const double waited = millisecondsSince(start);
+                  if (waited > longest_) {
+                      longest_ = waited;
+                      longestAt_ = std::chrono::duration<double, std::milli>(start - begun_).count();
+                  }
                   Sleep(1);
               }
           })
@@ -113,10 +118,13 @@ public:
         thread_.join();
         return longest_;
     }
+    // When the longest wait began, from the first ping.
+    double longestAt() const { return longestAt_; }
 
 private:
     std::atomic<bool> stop_{false};
-    std::atomic<double> longest_{0};
+    std::atomic<double> longest_{0}, longestAt_{0};
+    Clock::time_point begun_ = Clock::now();
     std::thread thread_;
 };
 
@@ -252,7 +260,7 @@ CleanUpFigures printCleanUp(const Programs& programs, int count)
     CleanUpFigures figures;
     const std::wstring all = std::to_wstring(count);
     seedBroken(count);
-    double undoMs = 0, undoLongest = 0;
+    double undoMs = 0, undoLongest = 0, longestAt = 0, undoLongestAt = 0;
     {
         Run run(programs);
         HWND status = FindWindowExW(run.window(), nullptr, STATUSCLASSNAMEW, nullptr);
@@ -281,6 +289,7 @@ CleanUpFigures printCleanUp(const Programs& programs, int count)
                 "the removal");
         figures.removal = millisecondsSince(start);
         figures.longest = pinger.finish();
+        longestAt = pinger.longestAt();
 
         // The undo of it all, the same way.
         Pinger undoPinger(run.window());
@@ -291,13 +300,15 @@ CleanUpFigures printCleanUp(const Programs& programs, int count)
                 "the undo");
         undoMs = millisecondsSince(start);
         undoLongest = undoPinger.finish();
+        undoLongestAt = undoPinger.longestAt();
     }
-    figures.floor = floorOf(count);
+    figures.floor = std::getenv("BENCH_NO_FLOOR") ? 1 : floorOf(count);
     figures.measured = true;
     std::printf("cleanup N=%d: dialog %.0f ms, removal %.0f ms, longest unanswered %.0f ms  [floor: the same backups "
-                "and deletions in a loop %.0f ms, ratio %.2f; undo %.0f ms, longest unanswered %.0f ms]\n",
+                "and deletions in a loop %.0f ms, ratio %.2f; the longest wait began %.0f ms after the command; undo "
+                "%.0f ms, longest unanswered %.0f ms, %.0f ms after the command]\n",
                 count, figures.dialog, figures.removal, figures.longest, figures.floor,
-                figures.removal / figures.floor, undoMs, undoLongest);
+                figures.removal / figures.floor, longestAt, undoMs, undoLongest, undoLongestAt);
     std::fflush(stdout);
     return figures;
 }

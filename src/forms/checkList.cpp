@@ -45,6 +45,11 @@ int Component::addRow(const std::vector<std::string>& texts, bool checked)
     std::vector<std::wstring> wide;
     wide.reserve(texts.size());
     for (const std::string& text : texts) wide.push_back(toWide(text));
+    if (rowSource_) { // rows of a source are dropped
+        rowSource_ = nullptr;
+        rowTexts_.clear();
+        rowChecks_.clear();
+    }
     rowTexts_.push_back(std::move(wide));
     rowChecks_.push_back(checked);
     SendMessageW(handle_, LVM_SETITEMCOUNT, rowTexts_.size(), LVSICF_NOSCROLL);
@@ -54,6 +59,7 @@ int Component::addRow(const std::vector<std::string>& texts, bool checked)
 void Component::setRows(std::vector<std::vector<std::string>> texts, bool checked)
 {
     if (kind() != Kind::checkList || !handle_) return;
+    rowSource_ = nullptr;
     rowTexts_.clear();
     rowTexts_.reserve(texts.size());
     for (auto& row : texts) {
@@ -67,17 +73,33 @@ void Component::setRows(std::vector<std::vector<std::string>> texts, bool checke
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
+void Component::setRows(size_t count, RowSource source, bool checked)
+{
+    if (kind() != Kind::checkList || !handle_) return;
+    rowTexts_.clear();
+    rowSource_ = std::move(source);
+    rowChecks_.assign(rowSource_ ? count : 0, checked);
+    SendMessageW(handle_, LVM_SETITEMCOUNT, rowChecks_.size(), 0);
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
 int Component::rowCount() const
 {
     if (kind() != Kind::checkList || !handle_) return 0;
-    return static_cast<int>(rowTexts_.size());
+    return static_cast<int>(rowChecks_.size());
+}
+
+std::wstring Component::cellText(size_t row, size_t column) const
+{
+    if (rowSource_) return toWide(rowSource_(row, column));
+    if (row >= rowTexts_.size() || column >= rowTexts_[row].size()) return {};
+    return rowTexts_[row][column];
 }
 
 std::string Component::rowText(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0) return {};
-    const auto& texts = rowTexts_[static_cast<size_t>(row)];
-    return static_cast<size_t>(column) < texts.size() ? toUtf8(texts[static_cast<size_t>(column)]) : std::string();
+    return toUtf8(cellText(static_cast<size_t>(row), static_cast<size_t>(column)));
 }
 
 bool Component::rowChecked(int row) const

@@ -166,10 +166,9 @@ FormMessages::Result FormMessages::notify(Form& form, WPARAM, LPARAM lParam)
         auto* info = reinterpret_cast<NMLVDISPINFOW*>(lParam);
         LVITEMW& item = info->item;
         if (item.iItem < 0 || item.iItem >= component->rowCount()) return 0;
-        const auto& texts = component->rowTexts_[static_cast<size_t>(item.iItem)];
         if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-            const size_t column = static_cast<size_t>(std::max(item.iSubItem, 0));
-            const std::wstring_view text = column < texts.size() ? std::wstring_view(texts[column]) : std::wstring_view();
+            const std::wstring text = component->cellText(static_cast<size_t>(item.iItem),
+                                                          static_cast<size_t>(std::max(item.iSubItem, 0)));
             const size_t length = std::min(text.size(), static_cast<size_t>(item.cchTextMax - 1));
             text.copy(item.pszText, length);
             item.pszText[length] = L'\0';

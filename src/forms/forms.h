@@ -195,6 +195,10 @@ public:
     void clearRows();
     int addRow(const std::vector<std::string>& texts, bool checked);
     void setRows(std::vector<std::vector<std::string>> texts, bool checked);
+    // Rows whose texts are asked of the source only when shown (and by
+    // rowText): setting them costs nothing per row.
+    using RowSource = std::function<std::string(size_t row, size_t column)>;
+    void setRows(size_t count, RowSource source, bool checked);
     int rowCount() const;
     std::string rowText(int row, int column) const;
     bool rowChecked(int row) const;
@@ -262,7 +266,10 @@ private:
     // control asks for them) and check boxes.
     std::vector<int> columnWidths_;
     std::vector<std::vector<std::wstring>> rowTexts_;
+    RowSource rowSource_;
     std::vector<bool> rowChecks_;
+    // The text of a row's cell, from the rows set or their source.
+    std::wstring cellText(size_t row, size_t column) const;
     // Flips a row's check box as a click or the space bar does.
     void toggleRow(int row);
     // Type-ahead of a list box.

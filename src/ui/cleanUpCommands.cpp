@@ -202,20 +202,20 @@ Outcome removeWhole(const EntryId& id, const std::optional<EntryState>& shown, c
 void TmainForm::removeBrokenClick(forms::Component*)
 {
     if (!commandRuns(commandState(), Command::removeBroken)) return;
-    std::vector<CleanUpRow> rows;
-    std::vector<ShownEntry> targets;
-    for (const ListedEntry& entry : snapshot_.entries) {
-        if (!isBroken(entry)) continue;
+    // The broken entries as listed now: a reading that comes in while the
+    // dialog is open replaces the snapshot, not these. Their rows' texts are
+    // made only for the rows the dialog shows.
+    std::vector<ListedEntry> broken;
+    for (const ListedEntry& entry : snapshot_.entries)
+        if (isBroken(entry)) broken.push_back(entry);
+    if (broken.empty()) return;
+    const auto rowName = [this, &broken](size_t row) {
+        const ListedEntry& entry = broken[row];
         std::string name = entry.name;
         if (entry.entry.place.root == EntryRoot::currentUser || entry.entry.place.wow32)
             name += " (" + placeName(entry.entry.place) + ")";
-        rows.push_back({name, entryChecksText(entry)});
-        ShownEntry shown;
-        shown.id = entry.entry;
-        shown.name = std::move(name);
-        targets.push_back(std::move(shown));
-    }
-    if (rows.empty()) return;
+        return name;
+    };
     // Each entry as it is now, read while the dialog shows: removed only if
     // it still holds the same when the user has chosen. The removal waits
     // for the reading only when it comes to the first entry.
@@ -230,28 +230,35 @@ void TmainForm::removeBrokenClick(forms::Component*)
         }
     };
     auto reading = std::make_shared<Reading>();
-    reading->states.resize(targets.size());
+    reading->states.resize(broken.size());
     std::vector<EntryId> ids;
-    ids.reserve(targets.size());
-    for (const ShownEntry& target : targets) ids.push_back(target.id);
+    ids.reserve(broken.size());
+    for (const ListedEntry& entry : broken) ids.push_back(entry.entry);
     reading->thread = std::thread([state = reading.get(), ids = std::move(ids)] {
         for (size_t at = 0; at < ids.size() && !state->stop; ++at)
             if (isAddressableKeyName(ids[at].keyName)) state->states[at] = stateNow(changeTargetOf(ids[at]));
     });
     TcleanUpForm dialog(language);
-    const auto chosen = dialog.choose(rows);
+    const auto chosen = dialog.choose(broken.size(), [&](size_t row) {
+        return CleanUpRow{rowName(row), entryChecksText(broken[row])};
+    });
     if (!chosen) return;
-    std::vector<ShownEntry> chosenTargets;
+    std::vector<ShownEntry> targets;
     std::vector<size_t> rowsChosen;
+    targets.reserve(chosen->size());
     for (size_t row : *chosen)
-        if (row < targets.size()) {
-            chosenTargets.push_back(targets[row]);
+        if (row < broken.size()) {
+            ShownEntry target;
+            target.id = broken[row].entry;
+            target.name = rowName(row);
+            targets.push_back(std::move(target));
             rowsChosen.push_back(row);
         }
-    // Asked on the removal's worker, one entry after the other.
-    removeEntries(chosenTargets, [state = reading.get(), rowsChosen](size_t at) -> std::optional<EntryState> {
+    // Asked on the removal's worker, one entry after the other; each state
+    // is handed over, to be freed there.
+    removeEntries(targets, [state = reading.get(), rowsChosen](size_t at) -> std::optional<EntryState> {
         if (state->thread.joinable()) state->thread.join();
-        return state->states[rowsChosen[at]];
+        return std::move(state->states[rowsChosen[at]]);
     });
 }
 
@@ -325,7 +332,10 @@ void TmainForm::removeEntries(const std::vector<ShownEntry>& targets,
 void TmainForm::undoSeveral()
 {
     if (undoSteps.empty()) return;
-    const std::vector<UndoStep> steps = undoSteps.back();
+    // Taken out of the undo list (not copied: a clean-up's can be thousands
+    // of entries); what is not undone goes back.
+    std::vector<UndoStep> steps = std::move(undoSteps.back());
+    undoSteps.pop_back();
     const MessageTable& messages = language.messages;
     // Entries that something changed since (made again, say) are named in
     // one question for them all; they are looked at on the worker.
@@ -356,8 +366,10 @@ void TmainForm::undoSeveral()
         changed += name;
     }
     if (!changed.empty() &&
-        !askYesNo(handle(), fillPlaceholders(messages.lookup("undoCleanUpChangedQuestion"), {{"%NAMES%", changed}})))
+        !askYesNo(handle(), fillPlaceholders(messages.lookup("undoCleanUpChangedQuestion"), {{"%NAMES%", changed}}))) {
+        undoSteps.push_back(std::move(steps));
         return;
+    }
 
     // Each entry as the change found it; what one holds now is backed up
     // first. One that fails, or that Stop left, stays in the step, to be
@@ -373,6 +385,7 @@ void TmainForm::undoSeveral()
                                  outcome.backupFile = now->backupFile;
                              putBack(steps[at]);
                              outcome.kind = Outcome::Kind::done;
+                             steps[at] = UndoStep{}; // freed here, not on the window's thread
                          } catch (...) {
                              outcome.kind = Outcome::Kind::halfDone;
                              outcome.error = std::current_exception();
@@ -389,7 +402,7 @@ void TmainForm::undoSeveral()
             ++done;
             continue;
         }
-        left.push_back(steps[at]);
+        left.push_back(std::move(steps[at]));
         if (outcome.kind == Outcome::Kind::notReached) {
             ++notReached;
             continue;
@@ -397,10 +410,9 @@ void TmainForm::undoSeveral()
         try {
             std::rethrow_exception(outcome.error);
         } catch (const std::exception& error) {
-            failures.emplace_back(stepNameText(steps[at]), changeErrorText(error, outcome.backupFile));
+            failures.emplace_back(stepNameText(left.back()), changeErrorText(error, outcome.backupFile));
         }
     }
-    undoSteps.pop_back();
     if (!left.empty()) undoSteps.push_back(std::move(left));
     showCommands();
     generateAppList();
