@@ -341,9 +341,11 @@ void TmainForm::undoSeveral()
     // one question for them all; they are looked at on the worker.
     std::vector<std::string> changedNames(steps.size());
     TprogressForm progress(language);
-    progress.run(messages.lookup("undoCleanUpProgressTitle"), messages.lookup("undoCleanUpLooking"), steps.size(),
+    // Stop while they are looked at: nothing is undone yet, and nothing will be.
+    const size_t looked =
+        progress.run(messages.lookup("undoCleanUpProgressTitle"), messages.lookup("undoCleanUpLooking"), steps.size(),
                  [&](ProgressTicket& ticket) {
-                     for (size_t at = 0; at < steps.size(); ++at) {
+                     for (size_t at = 0; at < steps.size() && !ticket.stopAsked(); ++at) {
                          const UndoStep& step = steps[at];
                          if (step.leftKnown) {
                              // Unreadable: the write back will say why.
@@ -359,6 +361,10 @@ void TmainForm::undoSeveral()
                          ticket.advance();
                      }
                  });
+    if (looked < steps.size()) {
+        undoSteps.push_back(std::move(steps));
+        return;
+    }
     std::string changed;
     for (const std::string& name : changedNames) {
         if (name.empty()) continue;
