@@ -97,6 +97,18 @@ private:
     std::vector<Place> places_;
 };
 
+// Holds the list's readings while it lives (see holdReadings_).
+class HeldReadings {
+public:
+    explicit HeldReadings(bool& held) : held_(held) { held_ = true; }
+    ~HeldReadings() { held_ = false; }
+    HeldReadings(const HeldReadings&) = delete;
+    HeldReadings& operator=(const HeldReadings&) = delete;
+
+private:
+    bool& held_;
+};
+
 // What became of one entry of a clean-up or of its undo.
 struct Outcome {
     enum class Kind { notReached, done, kept, halfDone };
@@ -270,6 +282,7 @@ void TmainForm::removeEntries(const std::vector<ShownEntry>& targets,
     std::vector<std::optional<UndoStep>> steps(targets.size());
     const BackupFolders folders = backupFolders;
     TprogressForm progress(language);
+    const HeldReadings held(holdReadings_);
     progress.run(messages.lookup("cleanUpProgressTitle"), messages.lookup("cleanUpProgress"), targets.size(),
                  [&](ProgressTicket& ticket) {
                      Recheck recheck;
@@ -382,6 +395,7 @@ void TmainForm::undoSeveral()
     // undone again.
     std::vector<Outcome> outcomes(steps.size());
     const BackupFolders folders = backupFolders;
+    const HeldReadings held(holdReadings_);
     progress.run(messages.lookup("undoCleanUpProgressTitle"), messages.lookup("undoCleanUpProgress"), steps.size(),
                  [&](ProgressTicket& ticket) {
                      for (size_t at = 0; at < steps.size() && !ticket.stopAsked(); ++at) {

@@ -302,6 +302,10 @@ private:
     bool installerChanged_ = false;
     // The places whose Uninstall keys changed since the last reading asked for.
     std::uint32_t changedPlaces_ = 0;
+    // While a clean-up or its undo runs behind its progress dialog, the
+    // registry's changes (its own, thousands) are noted but not read: one
+    // reading follows its end.
+    bool holdReadings_ = false;
 
     Controls controls_;
     ListBoxRows rows_;
