@@ -24,6 +24,7 @@
 #include "registry/appList.h"
 #include "registry/entryPlace.h"
 #include "registry/registryAccessor.h"
+#include "cleanUpBench.h"
 #include "programBench.h"
 #include "seedEntries.h"
 
@@ -190,6 +191,23 @@ void timeProgram(const Programs& programs, int count, bool stallAndLive, double 
     }
 }
 
+// The clean-up of 20,000 broken entries in the real program: the window
+// answers throughout, and the removal costs little more than its backups
+// and deletions.
+void timeCleanUp(const Programs& programs, Goals& goals, int count = 20000)
+{
+    const std::string n = " N=" + std::to_string(count);
+    try {
+        const CleanUpFigures figures = printCleanUp(programs, count);
+        goals.check("cleanup" + n + " longest unanswered < 100 ms", figures.longest < 100);
+        goals.check("cleanup" + n + " removal <= 1.5 x floor", figures.removal <= 1.5 * figures.floor);
+    } catch (const std::exception& error) {
+        std::printf("cleanup N=%d: not measured: %s\n", count, error.what());
+        std::fflush(stdout);
+        goals.check("cleanup" + n + " measured", false);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -234,13 +252,21 @@ int main(int argc, char** argv)
     // After the repetitions: the entry counts (all four unless named), and
     // --start-only to time only the program's start (where starting a
     // process is slow: the 32-bit build under an emulator).
-    // --checks to time only the checks (at 10,000 and 50,000 unless named).
+    // --checks to time only the checks (at 10,000 and 50,000 unless named),
+    // --cleanup-only only the clean-up of many broken entries.
     std::vector<int> counts;
-    bool startOnly = false, checksOnly = false;
+    bool startOnly = false, checksOnly = false, cleanUpOnly = false;
     for (int a = 2; a < argc; ++a) {
         if (std::string(argv[a]) == "--start-only") startOnly = true;
         else if (std::string(argv[a]) == "--checks") checksOnly = true;
+        else if (std::string(argv[a]) == "--cleanup-only") cleanUpOnly = true;
         else counts.push_back(std::atoi(argv[a]));
+    }
+    if (cleanUpOnly) {
+        timeCleanUp(programs, goals, counts.empty() ? 20000 : counts.front());
+        goals.print();
+        DestroyWindow(listBox);
+        return 0;
     }
     if (counts.empty()) counts = checksOnly ? std::vector<int>{10000, 50000} : std::vector<int>{0, 1000, 10000, 50000};
     // The checks of the real program, held to their floor.
@@ -311,6 +337,7 @@ int main(int argc, char** argv)
         timeProgram(programs, count, !startOnly, refreshAt10000, goals);
         if (!startOnly && (count == 10000 || count == 50000)) timeChecks(count);
     }
+    if (!startOnly) timeCleanUp(programs, goals);
     goals.print();
     DestroyWindow(listBox);
     return 0;

@@ -202,6 +202,20 @@ std::optional<UndoStep> backUpBeforeChange(const BackupFolders& folders, std::u1
     return step;
 }
 
+std::optional<UndoStep> backUpState(const BackupFolders& folders, std::u16string_view action,
+                                    const ChangeTarget& target, EntryState state)
+{
+    if (!state) return std::nullopt;
+    UndoStep step;
+    step.keyName = target.keyName;
+    step.entry = target.entry;
+    step.productKey = target.productKey;
+    step.before = std::move(*state);
+    step.backupFile = writeBackupFile(folders, action, std::u16string(target.keyName.begin(), target.keyName.end()),
+                                      step.before);
+    return step;
+}
+
 void putBack(const UndoStep& step)
 {
     if (!step.existed) {

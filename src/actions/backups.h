@@ -106,6 +106,12 @@ ChangeTarget changeTargetOf(const EntryId& entry);
 std::optional<UndoStep> backUpBeforeChange(const BackupFolders& folders, std::u16string_view action,
                                            const ChangeTarget& target);
 
+// The same from what the target holds as just read (readChangeState), for
+// a change that looked at the entry first: the entry is not read twice.
+// Nothing when the state is no entry. Raises BackupError.
+std::optional<UndoStep> backUpState(const BackupFolders& folders, std::u16string_view action,
+                                    const ChangeTarget& target, EntryState state);
+
 // Puts the entry back as the step holds it: its tree as backed up, or no
 // entry at all. Raises RegistryError.
 void putBack(const UndoStep& step);

@@ -103,6 +103,19 @@ void MessageTable::reset()
         {"cleanUpChangedSinceShown", "it has changed since it was shown (%CHANGE%)"},
         {"undoCleanUpChangedQuestion", "These entries have changed since the clean-up removed them: %NAMES%. Undo the clean-up all the same, putting back what the backups hold? What these entries hold now is backed up first."},
         {"undoCleanUpFailed", "These entries could not be brought back; undo can be asked for again:"},
+        {"cleanUpNoLongerBroken", "it is no longer broken"},
+        {"cleanUpReport", "%REMOVED% of %TOTAL% entries were removed, %KEPT% kept, %FAILED% failed."},
+        {"cleanUpStopped", "Stopped: %COUNT% entries were not looked at and are left as they are."},
+        {"cleanUpHalfDone", "These entries could be neither removed whole nor put back whole; Undo brings them back once the cause is gone:"},
+        {"cleanUpProgressTitle", "Removing broken entries"},
+        {"cleanUpProgress", "Removing entries: %DONE% of %TOTAL%"},
+        {"undoCleanUpProgressTitle", "Undoing the clean-up"},
+        {"undoCleanUpLooking", "Looking at the entries: %DONE% of %TOTAL%"},
+        {"undoCleanUpProgress", "Bringing entries back: %DONE% of %TOTAL%"},
+        {"undoCleanUpReport", "%DONE% of %TOTAL% entries were brought back, %FAILED% failed."},
+        {"undoCleanUpStopped", "Stopped: %COUNT% entries were not brought back yet; Undo brings them back."},
+        {"progressStop", "&Stop"},
+        {"progressStopping", "Stopping..."},
     };
 }
 

@@ -1,5 +1,7 @@
 // Component: the rows of a check list (a report list view with a check box
-// on each row).
+// on each row), and a progress bar's position. The list view holds no rows
+// of its own: it asks for the text and the check box of each row it draws
+// (LVS_OWNERDATA), so that setting thousands of rows is one message.
 #include "forms/formsInternal.h"
 
 #include <commctrl.h>
@@ -34,64 +36,104 @@ void Component::scaleColumns(UINT dpi)
 
 void Component::clearRows()
 {
-    if (kind() == Kind::checkList && handle_) SendMessageW(handle_, LVM_DELETEALLITEMS, 0, 0);
+    setRows({}, false);
 }
 
 int Component::addRow(const std::vector<std::string>& texts, bool checked)
 {
     if (kind() != Kind::checkList || !handle_) return -1;
-    std::wstring first = texts.empty() ? std::wstring() : toWide(texts.front());
-    LVITEMW item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = rowCount();
-    item.pszText = first.data();
-    const int row = static_cast<int>(SendMessageW(handle_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-    if (row < 0) return row;
-    for (size_t column = 1; column < texts.size(); ++column) {
-        std::wstring text = toWide(texts[column]);
-        LVITEMW sub{};
-        sub.iSubItem = static_cast<int>(column);
-        sub.pszText = text.data();
-        SendMessageW(handle_, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&sub));
+    std::vector<std::wstring> wide;
+    wide.reserve(texts.size());
+    for (const std::string& text : texts) wide.push_back(toWide(text));
+    if (rowSource_) { // rows of a source are dropped
+        rowSource_ = nullptr;
+        rowTexts_.clear();
+        rowChecks_.clear();
     }
-    setRowChecked(row, checked);
-    return row;
+    rowTexts_.push_back(std::move(wide));
+    rowChecks_.push_back(checked);
+    SendMessageW(handle_, LVM_SETITEMCOUNT, rowTexts_.size(), LVSICF_NOSCROLL);
+    return static_cast<int>(rowTexts_.size()) - 1;
+}
+
+void Component::setRows(std::vector<std::vector<std::string>> texts, bool checked)
+{
+    if (kind() != Kind::checkList || !handle_) return;
+    rowSource_ = nullptr;
+    rowTexts_.clear();
+    rowTexts_.reserve(texts.size());
+    for (auto& row : texts) {
+        std::vector<std::wstring> wide;
+        wide.reserve(row.size());
+        for (const std::string& text : row) wide.push_back(toWide(text));
+        rowTexts_.push_back(std::move(wide));
+    }
+    rowChecks_.assign(rowTexts_.size(), checked);
+    SendMessageW(handle_, LVM_SETITEMCOUNT, rowTexts_.size(), 0);
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void Component::setRows(size_t count, RowSource source, bool checked)
+{
+    if (kind() != Kind::checkList || !handle_) return;
+    rowTexts_.clear();
+    rowSource_ = std::move(source);
+    rowChecks_.assign(rowSource_ ? count : 0, checked);
+    SendMessageW(handle_, LVM_SETITEMCOUNT, rowChecks_.size(), 0);
+    InvalidateRect(handle_, nullptr, TRUE);
 }
 
 int Component::rowCount() const
 {
     if (kind() != Kind::checkList || !handle_) return 0;
-    return static_cast<int>(SendMessageW(handle_, LVM_GETITEMCOUNT, 0, 0));
+    return static_cast<int>(rowChecks_.size());
+}
+
+std::wstring Component::cellText(size_t row, size_t column) const
+{
+    if (rowSource_) return toWide(rowSource_(row, column));
+    if (row >= rowTexts_.size() || column >= rowTexts_[row].size()) return {};
+    return rowTexts_[row][column];
 }
 
 std::string Component::rowText(int row, int column) const
 {
-    if (row < 0 || row >= rowCount()) return {};
-    std::wstring text(1024, L'\0');
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text.data();
-    item.cchTextMax = static_cast<int>(text.size());
-    const auto length = SendMessageW(handle_, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    text.resize(static_cast<size_t>(length));
-    return toUtf8(text);
+    if (row < 0 || row >= rowCount() || column < 0) return {};
+    return toUtf8(cellText(static_cast<size_t>(row), static_cast<size_t>(column)));
 }
 
 bool Component::rowChecked(int row) const
 {
     if (row < 0 || row >= rowCount()) return false;
-    const auto state = SendMessageW(handle_, LVM_GETITEMSTATE, row, LVIS_STATEIMAGEMASK);
-    // State image 2 is the ticked box, 1 the empty one.
-    return ((state & LVIS_STATEIMAGEMASK) >> 12) == 2;
+    return rowChecks_[static_cast<size_t>(row)];
 }
 
 void Component::setRowChecked(int row, bool checked)
 {
-    if (row < 0 || row >= rowCount()) return;
-    LVITEMW item{};
-    item.stateMask = LVIS_STATEIMAGEMASK;
-    item.state = INDEXTOSTATEIMAGEMASK(checked ? 2 : 1);
-    SendMessageW(handle_, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
+    if (row < 0 || row >= rowCount() || rowChecks_[static_cast<size_t>(row)] == checked) return;
+    rowChecks_[static_cast<size_t>(row)] = checked;
+    SendMessageW(handle_, LVM_REDRAWITEMS, row, row);
+    form_.click(*this, onChange);
+}
+
+void Component::toggleRow(int row)
+{
+    setRowChecked(row, !rowChecked(row));
+}
+
+void Component::setProgress(size_t done, size_t total)
+{
+    if (kind() != Kind::progressBar || !handle_) return;
+    // The bar counts in an int: a total past its range is scaled down.
+    const size_t scale = total > 0x7FFFFFFF ? total / 0x7FFFFFFF + 1 : 1;
+    SendMessageW(handle_, PBM_SETRANGE32, 0, static_cast<LPARAM>(total / scale));
+    SendMessageW(handle_, PBM_SETPOS, static_cast<WPARAM>(done / scale), 0);
+}
+
+size_t Component::progress() const
+{
+    if (kind() != Kind::progressBar || !handle_) return 0;
+    return static_cast<size_t>(SendMessageW(handle_, PBM_GETPOS, 0, 0));
 }
 
 } // namespace forms

@@ -36,7 +36,8 @@ void registerFormClass()
     windowClass.hIcon = LoadIconW(windowClass.hInstance, L"MAINICON");
     windowClass.hIconSm = static_cast<HICON>(LoadImageW(windowClass.hInstance, L"MAINICON", IMAGE_ICON, 16, 16, 0));
     RegisterClassExW(&windowClass);
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES};
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES |
+                                                               ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     registered = true;
 }
@@ -75,8 +76,11 @@ void setInitialCheck(HWND control, const ComponentDef& def)
 // A check list is a report view with a check box on each row, chosen whole.
 void setUpCheckList(HWND control, const ComponentDef&)
 {
+    // The check boxes' pictures are the list view's; which one a row shows
+    // is asked of the component with its texts.
     const DWORD extended = LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT;
     SendMessageW(control, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
+    SendMessageW(control, LVM_SETCALLBACKMASK, LVIS_STATEIMAGEMASK, 0);
 }
 
 // The status bar has one part, the whole width, showing the caption.
@@ -115,7 +119,7 @@ const ControlKind controlKinds[] = {
     {.kind = Kind::listBox, .className = L"LISTBOX", .style = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP,
      .exStyle = WS_EX_CLIENTEDGE, .extraStyle = listBoxStyle},
     {.kind = Kind::checkList, .className = WC_LISTVIEWW,
-     .style = LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_TABSTOP,
+     .style = LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_TABSTOP,
      .exStyle = WS_EX_CLIENTEDGE, .afterCreate = setUpCheckList},
     // The extra height is the room for the drop-down list.
     {.kind = Kind::comboBox, .className = L"COMBOBOX", .style = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP,
@@ -124,6 +128,7 @@ const ControlKind controlKinds[] = {
     {.kind = Kind::panel, .className = L"STATIC", .style = SS_CENTER | SS_CENTERIMAGE, .exStyle = WS_EX_STATICEDGE},
     {.kind = Kind::statusBar, .className = STATUSCLASSNAMEW, .style = CCS_BOTTOM, .extraStyle = statusBarStyle,
      .afterCreate = setUpStatusBar},
+    {.kind = Kind::progressBar, .className = PROGRESS_CLASSW, .style = PBS_SMOOTH},
 };
 
 // How a kind of control is made; null for menus and menu items.

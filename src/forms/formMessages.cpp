@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace forms {
@@ -166,17 +167,53 @@ FormMessages::Result FormMessages::command(Form& form, WPARAM wParam, LPARAM lPa
     return controlCommand(form, reinterpret_cast<HWND>(lParam), code);
 }
 
-// A check box of a check list's row ticked or cleared, by the user or the program.
+// A check list's control asks for what a row shows; a click on a row's
+// check box or the space bar flips it. The rows and their check boxes are
+// the component's: the control keeps none of them.
 FormMessages::Result FormMessages::notify(Form& form, WPARAM, LPARAM lParam)
 {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (!header || header->code != LVN_ITEMCHANGED) return std::nullopt;
+    if (!header) return std::nullopt;
     Component* component = form.componentByHandle(header->hwndFrom);
     if (!component || component->kind() != Kind::checkList) return std::nullopt;
-    const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
-    if ((change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK))
-        form.click(*component, component->onChange);
-    return 0;
+    switch (header->code) {
+    case LVN_GETDISPINFOW: {
+        auto* info = reinterpret_cast<NMLVDISPINFOW*>(lParam);
+        LVITEMW& item = info->item;
+        if (item.iItem < 0 || item.iItem >= component->rowCount()) return 0;
+        if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+            const std::wstring text = component->cellText(static_cast<size_t>(item.iItem),
+                                                          static_cast<size_t>(std::max(item.iSubItem, 0)));
+            const size_t length = std::min(text.size(), static_cast<size_t>(item.cchTextMax - 1));
+            text.copy(item.pszText, length);
+            item.pszText[length] = L'\0';
+        }
+        if ((item.mask & LVIF_STATE) && item.iSubItem == 0) {
+            // State picture 2 is the ticked box, 1 the empty one.
+            item.state = (item.state & ~LVIS_STATEIMAGEMASK) |
+                         INDEXTOSTATEIMAGEMASK(component->rowChecked(item.iItem) ? 2 : 1);
+            item.stateMask |= LVIS_STATEIMAGEMASK;
+        }
+        return 0;
+    }
+    case NM_CLICK:
+    case NM_DBLCLK: {
+        if (!component->enabled()) return 0;
+        LVHITTESTINFO hit{};
+        hit.pt = reinterpret_cast<const NMITEMACTIVATE*>(lParam)->ptAction;
+        const auto row = static_cast<int>(SendMessageW(component->handle(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+        if (row >= 0 && (hit.flags & LVHT_ONITEMSTATEICON)) component->toggleRow(row);
+        return 0;
+    }
+    case LVN_KEYDOWN: {
+        if (reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey != VK_SPACE) return 0;
+        const auto row = static_cast<int>(SendMessageW(component->handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                                       LVNI_FOCUSED));
+        if (row >= 0) component->toggleRow(row);
+        return 0;
+    }
+    default: return std::nullopt;
+    }
 }
 
 FormMessages::Result FormMessages::menuCommand(Form& form, UINT id, UINT code)

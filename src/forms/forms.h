@@ -37,6 +37,8 @@ enum class Kind {
     image,
     panel,
     statusBar,
+    // How much of a long task is done.
+    progressBar,
     mainMenu,
     popupMenu,
     menuItem,
@@ -191,13 +193,24 @@ public:
     // The columns of a check list: a header and a width of the design (96
     // dpi) each, scaled to the window's DPI.
     void setColumns(const std::vector<std::pair<std::string, int>>& columns);
-    // Its rows: a text per column and the check box.
+    // Its rows: a text per column and the check box. The list keeps them
+    // itself and the control asks for what it draws, so that many rows are
+    // set in one go (setRows) in no more time than a few.
     void clearRows();
     int addRow(const std::vector<std::string>& texts, bool checked);
+    void setRows(std::vector<std::vector<std::string>> texts, bool checked);
+    // Rows whose texts are asked of the source only when shown (and by
+    // rowText): setting them costs nothing per row.
+    using RowSource = std::function<std::string(size_t row, size_t column)>;
+    void setRows(size_t count, RowSource source, bool checked);
     int rowCount() const;
     std::string rowText(int row, int column) const;
     bool rowChecked(int row) const;
     void setRowChecked(int row, bool checked);
+
+    // A progress bar's position: done of total.
+    void setProgress(size_t done, size_t total);
+    size_t progress() const;
 
     // Position and size inside the window's client area, in its pixels.
     RECT bounds() const;
@@ -253,8 +266,16 @@ private:
     HBITMAP bitmap_ = nullptr;
     IconLoader iconLoader_;
     BitmapLoader bitmapLoader_;
-    // A check list's column widths at 96 dpi.
+    // A check list's column widths at 96 dpi, its rows' texts (as the
+    // control asks for them) and check boxes.
     std::vector<int> columnWidths_;
+    std::vector<std::vector<std::wstring>> rowTexts_;
+    RowSource rowSource_;
+    std::vector<bool> rowChecks_;
+    // The text of a row's cell, from the rows set or their source.
+    std::wstring cellText(size_t row, size_t column) const;
+    // Flips a row's check box as a click or the space bar does.
+    void toggleRow(int row);
     // Type-ahead of a list box.
     std::wstring typedPrefix_;
     DWORD lastTyped_ = 0;

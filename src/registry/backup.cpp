@@ -42,8 +42,9 @@ std::u16string childPath(const std::u16string& parent, std::u16string_view name)
     return path;
 }
 
-// Reads one open key and, below it, its subkeys, appending key after key.
-void readInto(HKEY key, const std::u16string& path, REGSAM view, RegFileContent& content)
+// Reads one open key and, below it (unless only the key is asked for), its
+// subkeys, appending key after key.
+void readInto(HKEY key, const std::u16string& path, REGSAM view, RegFileContent& content, bool withSubKeys = true)
 {
     RegFileKey read;
     read.path = path;
@@ -78,7 +79,7 @@ void readInto(HKEY key, const std::u16string& path, REGSAM view, RegFileContent&
 
     std::vector<std::wstring> subKeys;
     wchar_t subName[256];
-    for (DWORD index = 0;; ++index) {
+    for (DWORD index = 0; withSubKeys; ++index) {
         DWORD length = 256;
         const LONG status = RegEnumKeyExW(key, index, subName, &length, nullptr, nullptr, nullptr, nullptr);
         if (status == ERROR_NO_MORE_ITEMS) break;
@@ -322,5 +323,35 @@ void applyRestore(const RestorePlan& plan)
         RegFileValue value = *plan.productDisplayName;
         value.name = u"DisplayName";
         writeKey(*product, {value}, false);
+    }
+}
+
+void restoreMissing(const RestorePlan& plan)
+{
+    const RegLocation entry = entryLocationOf(plan);
+    std::vector<RegLocation> keys;
+    for (const auto& planned : plan.keys) {
+        RegLocation key = entry;
+        if (!planned.subPath.empty()) key.subKey += L'\\' + wideOf(planned.subPath);
+        requireTreePath(key);
+        keys.push_back(std::move(key));
+    }
+    for (size_t at = 0; at < keys.size(); ++at) {
+        // A key that still holds what the plan holds is left alone: the key
+        // that refused the removal may refuse every write too.
+        HKEY key;
+        if (RegOpenKeyExW(keys[at].root, keys[at].subKey.c_str(), 0, KEY_READ | effectiveView(keys[at].view), &key) ==
+            ERROR_SUCCESS) {
+            RegFileContent now;
+            bool read = true;
+            try {
+                readInto(key, u16Of(regFilePathOf(keys[at])), effectiveView(keys[at].view), now, false);
+            } catch (const RegistryError&) {
+                read = false;
+            }
+            RegCloseKey(key);
+            if (read && !now.keys.empty() && now.keys.front().values == plan.keys[at].values) continue;
+        }
+        writeKey(keys[at], plan.keys[at].values, true);
     }
 }

@@ -62,3 +62,10 @@ std::optional<RegLocation> productLocationOf(const RestorePlan& plan);
 // and bytes; the product key's display name is written only into a product
 // key that exists. The first refusal raises RegistryError.
 void applyRestore(const RestorePlan& plan);
+
+// Writes every key and value of the plan below the entry's location over
+// what is there, deleting nothing: what a removal that stopped half way
+// took (subkeys deleted before a refusal) comes back, and what the removal
+// left stays. The product key is not touched. The first refusal raises
+// RegistryError.
+void restoreMissing(const RestorePlan& plan);

@@ -208,6 +208,7 @@ void TmainForm::registryChanged(size_t watch)
     else changedPlaces_ |= 1u << watch;
     // A launched entry's key gone ends its wait at once.
     checkWait();
+    if (holdReadings_) return;
     // One re-read once a burst of changes has settled, and at the latest a
     // second after its first change.
     const ULONGLONG now = GetTickCount64();

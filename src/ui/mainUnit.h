@@ -239,10 +239,15 @@ private:
     void editValue(const std::string& valueName);
     // The entry's key removed, after its backup.
     void removeEntry(const ShownEntry& target);
-    // The entries' keys removed, each after its backup; one that refuses
-    // (or changed since it was shown) is kept, and named once all are done.
-    void removeEntries(const std::vector<ShownEntry>& targets);
-    // Puts back every entry of the last step, a clean-up's.
+    // The entries' keys removed on a worker behind a progress dialog with
+    // Stop, each after its backup and each whole or not at all; one that
+    // refuses, is no longer broken, or changed since it was shown (as
+    // shownState tells for each target, asked on the worker) is kept. One
+    // undo step holds what was removed; one report names what was not.
+    void removeEntries(const std::vector<ShownEntry>& targets,
+                       const std::function<std::optional<EntryState>(size_t at)>& shownState);
+    // Puts back every entry of the last step, a clean-up's, on a worker
+    // behind a progress dialog; what fails or Stop leaves stays in the step.
     void undoSeveral();
     // The text of a failed change, in the language of the messages.
     std::string changeErrorText(const std::exception& error, const std::string& backupFile) const;
@@ -311,6 +316,10 @@ private:
     bool installerChanged_ = false;
     // The places whose Uninstall keys changed since the last reading asked for.
     std::uint32_t changedPlaces_ = 0;
+    // While a clean-up or its undo runs behind its progress dialog, the
+    // registry's changes (its own, thousands) are noted but not read: one
+    // reading follows its end.
+    bool holdReadings_ = false;
 
     Controls controls_;
     ListBoxRows rows_;

@@ -20,7 +20,7 @@ TEST(ReplaceFirst, AbsentPatternLeavesTheSourceWhole)
 
 // The status texts and the version line come first, then the texts of
 // backups and restores.
-constexpr size_t builtInMessages = 65;
+constexpr size_t builtInMessages = 78;
 
 TEST(MessageTable, StartsAndResetsToTheDefaults)
 {

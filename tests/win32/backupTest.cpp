@@ -576,3 +576,36 @@ TEST_F(BackupTest, AKeyThatRefusesDeletionLeavesTheWholeEntry)
     putBack(*step);
     EXPECT_EQ(regtree::difference(original, regtree::snapshot(HKEY_LOCAL_MACHINE, subKey)), "");
 }
+
+// A removal that the registry refused part way: the subkeys deleted before
+// the refusal are gone, the refusing one and the entry's values are left.
+// A put back refuses (it deletes the tree first); writing back what is
+// missing, deleting nothing, makes the entry whole again.
+TEST_F(BackupTest, AnEntryHalfRemovedIsMadeWholeAgainByWritingBackWhatIsMissing)
+{
+    const std::wstring subKey = machineUninstall + L"Backed up";
+    regtree::seedEveryType(HKEY_LOCAL_MACHINE, subKey);
+    for (const wchar_t* sub : {L"\\a", L"\\b", L"\\b\\deep", L"\\c"})
+        regtree::setValue(HKEY_LOCAL_MACHINE, subKey + sub, L"V", REG_SZ, regtree::utf16(sub));
+    const regtree::Snapshot original = regtree::snapshot(HKEY_LOCAL_MACHINE, subKey);
+    const RegLocation entry = entryLocation(EntryPlace{}, L"Backed up");
+    const auto step = backUpBeforeChange(folders_, u"remove", {entry, L"Backed up", {}, {}});
+    ASSERT_TRUE(step.has_value());
+    regtree::deleteTree(HKEY_LOCAL_MACHINE, subKey + L"\\b");
+    regtree::deleteTree(HKEY_LOCAL_MACHINE, subKey + L"\\a");
+    const RestorePlan plan = planRestore(step->before);
+    ASSERT_EQ(plan.error, RegFileError::none);
+    {
+        ScopedDacl refusing(subKey + L"\\c", readOnlyDacl);
+        EXPECT_THROW(putBack(*step), RegistryError);
+        EXPECT_NE(regtree::difference(original, regtree::snapshot(HKEY_LOCAL_MACHINE, subKey)), "");
+        restoreMissing(plan);
+        EXPECT_EQ(regtree::difference(original, regtree::snapshot(HKEY_LOCAL_MACHINE, subKey)), "");
+    }
+    // Over a whole entry it changes nothing; over a gone one it writes it all.
+    restoreMissing(plan);
+    EXPECT_EQ(regtree::difference(original, regtree::snapshot(HKEY_LOCAL_MACHINE, subKey)), "");
+    regtree::deleteTree(HKEY_LOCAL_MACHINE, subKey);
+    restoreMissing(plan);
+    EXPECT_EQ(regtree::difference(original, regtree::snapshot(HKEY_LOCAL_MACHINE, subKey)), "");
+}

@@ -197,6 +197,7 @@ TEST_F(BrokenEntriesTest, CleanUpBacksUpEachRemovesAllButTheRefusingOneAndOneUnd
     std::vector<bool> ticked;
     bool removeOffWithNothingTicked = false;
     forms::setModalHook([&](forms::Form& dialog) {
+        if (dialog.name() != "cleanUpForm") return;
         forms::Component& list = *dialog.findComponent("listBroken");
         for (int row = 0; row < list.rowCount(); ++row) {
             listed.emplace_back(list.rowText(row, 0), list.rowText(row, 1));
@@ -232,7 +233,8 @@ TEST_F(BrokenEntriesTest, CleanUpBacksUpEachRemovesAllButTheRefusingOneAndOneUnd
     EXPECT_EQ(regtree::difference(before[L"GoneFolder"], regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"GoneFolder"))),
               "");
     EXPECT_TRUE(keyExists(entryPath(L"GoneLibrary")));
-    EXPECT_EQ(errors_, (std::vector<std::string>{"These entries were not removed:\nGone Folder: The entry could not be "
+    EXPECT_EQ(errors_, (std::vector<std::string>{"4 of 5 entries were removed, 1 kept, 0 failed.\n"
+                                                 "These entries were not removed:\nGone Folder: The entry could not be "
                                                  "removed: " +
                                                  systemErrorMessage(ERROR_ACCESS_DENIED)}));
     EXPECT_EQ(rows().size(), 11u);
@@ -261,6 +263,7 @@ TEST_F(BrokenEntriesTest, UndoingACleanUpAsksOnceAboutEntriesMadeAgainSince)
     const regtree::Snapshot quoted = regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"GoneQuoted"));
     const regtree::Snapshot product = regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(unknownCode));
     forms::setModalHook([](forms::Form& dialog) {
+        if (dialog.name() != "cleanUpForm") return;
         forms::Component& list = *dialog.findComponent("listBroken");
         for (int row = 0; row < list.rowCount(); ++row)
             list.setRowChecked(row, list.rowText(row, 0) == "Gone Quoted" || list.rowText(row, 0) == "Unknown Product");
@@ -298,9 +301,113 @@ TEST_F(BrokenEntriesTest, UndoingACleanUpAsksOnceAboutEntriesMadeAgainSince)
     EXPECT_TRUE(errors_.empty());
 }
 
+// At Remove each ticked entry is looked at again, on the disk too: one whose
+// uninstaller came back while the dialog was open (its key untouched) is no
+// longer broken, kept and named.
+TEST_F(BrokenEntriesTest, AnEntryWhoseUninstallerCameBackWhileTheDialogWasOpenIsKeptAndNamed)
+{
+    const regtree::Snapshot quoted = regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"GoneQuoted"));
+    forms::setModalHook([&](forms::Form& dialog) {
+        if (dialog.name() != "cleanUpForm") return;
+        CreateDirectoryW(toWide(path(L"Gone")).c_str(), nullptr);
+        testfiles::writeBytes(path(L"Gone\\uninstall.exe"), "MZ");
+        SendMessageW(dialog.findComponent("buttonRemoveBroken")->handle(), BM_CLICK, 0, 0);
+    });
+    runMenu("mainMenuRemoveBroken");
+    forms::setModalHook(nullptr);
+    EXPECT_EQ(regtree::difference(quoted, regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(L"GoneQuoted"))), "");
+    for (const auto& key : {L"GoneBlanks", L"GoneExpanded", L"GoneLibrary", L"GoneFolder"})
+        EXPECT_FALSE(keyExists(entryPath(key))) << toUtf8(key);
+    EXPECT_EQ(errors_, (std::vector<std::string>{"5 of 6 entries were removed, 1 kept, 0 failed.\n"
+                                                 "These entries were not removed:\nGone Quoted: it is no longer broken."}));
+    ASSERT_EQ(form_->undoSteps.size(), 1u);
+    EXPECT_EQ(form_->undoSteps.back().size(), 5u);
+    const auto names = backupNames(backupTemp_.pathOf("backups\\"));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "remove GoneQuoted.reg"), 0);
+}
+
+// Many entries: the removal runs on a worker while the window's thread
+// handles its messages and the progress dialog counts; Stop ends it after
+// the entry under way. What was removed is one undo step, what was not
+// reached is whole, the report counts both, and the undo (on a worker too)
+// brings back every removed entry byte for byte.
+TEST_F(BrokenEntriesTest, RemovalRunsOffTheWindowsThreadWithProgressAndStopKeepsWhatIsDoneUndoable)
+{
+    constexpr int bulk = 600;
+    const std::wstring files = toWide(files_.path());
+    std::vector<std::wstring> keys;
+    for (int at = 0; at < bulk; ++at) {
+        wchar_t number[8];
+        swprintf(number, 8, L"%03d", at);
+        const std::wstring key = std::wstring(L"Bulk") + number;
+        addEntry(key, std::wstring(L"Bulk ") + number, L"\"" + files + L"Bulk\\" + number + L".exe\"");
+        setString(entryPath(key) + L"\\Sub", L"Kept", L"in a subkey");
+        keys.push_back(key);
+    }
+    refresh();
+    std::map<std::wstring, regtree::Snapshot> before;
+    for (const auto& key : keys) before[key] = regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(key));
+
+    std::vector<size_t> seen;
+    std::string counting;
+    forms::setModalHook([&](forms::Form& dialog) {
+        if (dialog.name() == "cleanUpForm") {
+            SendMessageW(dialog.findComponent("buttonRemoveBroken")->handle(), BM_CLICK, 0, 0);
+            return;
+        }
+        if (dialog.name() != "progressForm" || !seen.empty()) return;
+        // This is the window's thread, handling messages as its loop does:
+        // the count moves meanwhile, so the work is done elsewhere.
+        auto& application = forms::Application::instance();
+        forms::Component& bar = *dialog.findComponent("barProgress");
+        seen.push_back(bar.progress());
+        const DWORD start = GetTickCount();
+        while (dialog.isModal() && bar.progress() < 60 && GetTickCount() - start < 30000) {
+            application.waitForWork();
+            application.processMessages();
+        }
+        seen.push_back(bar.progress());
+        counting = dialog.findComponent("labelProgress")->caption();
+        SendMessageW(dialog.findComponent("buttonStopProgress")->handle(), BM_CLICK, 0, 0);
+    });
+    runMenu("mainMenuRemoveBroken");
+    forms::setModalHook(nullptr);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_GE(seen[1], 60u);
+    EXPECT_GT(seen[1], seen[0]);
+    EXPECT_NE(counting.find(" of 606"), std::string::npos) << counting;
+
+    size_t removed = 0;
+    for (const auto& key : keys) {
+        if (!keyExists(entryPath(key))) {
+            ++removed;
+            continue;
+        }
+        EXPECT_EQ(regtree::difference(before[key], regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(key))), "")
+            << toUtf8(key);
+    }
+    EXPECT_GE(removed, seen[1]);
+    ASSERT_LT(removed, keys.size()) << "the removal ended before Stop";
+    ASSERT_EQ(form_->undoSteps.size(), 1u);
+    EXPECT_EQ(form_->undoSteps.back().size(), removed);
+    EXPECT_TRUE(keyExists(entryPath(L"GoneQuoted")));
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0], std::to_string(removed) + " of 606 entries were removed, 0 kept, 0 failed.\nStopped: " +
+                              std::to_string(606 - removed) +
+                              " entries were not looked at and are left as they are.");
+
+    runMenu("mainMenuUndo");
+    for (const auto& key : keys)
+        EXPECT_EQ(regtree::difference(before[key], regtree::snapshot(HKEY_LOCAL_MACHINE, entryPath(key))), "")
+            << toUtf8(key);
+    EXPECT_TRUE(form_->undoSteps.empty());
+    EXPECT_EQ(errors_.size(), 1u);
+}
+
 TEST_F(BrokenEntriesTest, CancelRemovesNothingAndACleanEntryListOffersNoCleanUp)
 {
     forms::setModalHook([](forms::Form& dialog) {
+        if (dialog.name() != "cleanUpForm") return;
         SendMessageW(dialog.findComponent("buttonCancelCleanUp")->handle(), BM_CLICK, 0, 0);
     });
     runMenu("mainMenuRemoveBroken");

@@ -11,6 +11,7 @@
 #include "ui/dialogs/aboutUnit.h"
 #include "ui/dialogs/configUnit.h"
 #include "ui/dialogs/cleanUpUnit.h"
+#include "ui/dialogs/progressUnit.h"
 #include "app/messageTable.h"
 #include "testFiles.h"
 #include "testMainWindow.h"
@@ -223,10 +224,12 @@ TEST_F(DialogsTest, EveryKeyOfTheShippedLanguageFilesNamesSomething)
             if (sameTextIgnoringCase(entry.first, key)) return true;
         return false;
     };
-    // The clean-up dialog is made for each clean-up, never kept.
+    // The clean-up and progress dialogs are made for each use, never kept.
     TcleanUpForm cleanUp(form_->language);
+    TprogressForm progress(form_->language);
     std::vector<forms::Form*> windows = form_->windows;
     windows.push_back(&cleanUp);
+    windows.push_back(&progress);
     const auto isLabel = [&](const std::string& key) {
         for (forms::Form* window : windows) {
             if (window->name() == key) return true;

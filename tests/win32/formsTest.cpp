@@ -456,3 +456,83 @@ TEST_F(FormsTest, ACommandDoesNotRunWhileAnotherOfItsWindowStillRuns)
     forms::Application::instance().processMessages();
     EXPECT_EQ(ran, (std::vector<std::string>{"sampleForm.buttonOk", "sampleForm.menuRefreshList"}));
 }
+
+// A check list of many rows: set in one go, drawn from the component's rows,
+// its boxes flipped by a click on them and by the space bar, each flip told
+// once; a click on the row's text leaves the box alone.
+TEST(CheckList, ManyRowsAtOnceAndBoxesFlippedByClickAndSpaceOnce)
+{
+    forms::FormDef def;
+    def.name = "checkForm";
+    def.clientWidth = 400;
+    def.clientHeight = 300;
+    def.components = {{.name = "list", .kind = Kind::checkList, .left = 0, .top = 0, .width = 400, .height = 300,
+                       .tabOrder = 0}};
+    forms::Form form(def);
+    forms::Component& list = *form.findComponent("list");
+    list.setColumns({{"Name", 150}, {"Problem", 200}});
+    int changes = 0;
+    list.onChange = [&](forms::Component&) { ++changes; };
+    std::vector<std::vector<std::string>> rows;
+    for (int at = 0; at < 20000; ++at) rows.push_back({"Row " + std::to_string(at), "Problem " + std::to_string(at)});
+    list.setRows(std::move(rows), true);
+    EXPECT_EQ(changes, 0);
+    HWND control = list.handle();
+    EXPECT_TRUE(GetWindowLongW(control, GWL_STYLE) & LVS_OWNERDATA);
+    EXPECT_EQ(SendMessageW(control, LVM_GETITEMCOUNT, 0, 0), 20000);
+    EXPECT_EQ(list.rowCount(), 20000);
+    EXPECT_EQ(list.rowText(19999, 1), "Problem 19999");
+    // What the control shows is asked of the component.
+    wchar_t text[64] = {};
+    LVITEMW item{};
+    item.iSubItem = 1;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendMessageW(control, LVM_GETITEMTEXTW, 12345, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(toUtf8(text), "Problem 12345");
+    EXPECT_EQ((SendMessageW(control, LVM_GETITEMSTATE, 3, LVIS_STATEIMAGEMASK) & LVIS_STATEIMAGEMASK) >> 12, 2);
+
+    form.show();
+    forms::Application::instance().processMessages();
+    auto clickAt = [&](POINT point) {
+        SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
+        SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(point.x, point.y));
+        forms::Application::instance().processMessages();
+    };
+    // The box of row 1: left of its label, at half the row's height.
+    RECT label{};
+    label.left = LVIR_LABEL;
+    SendMessageW(control, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&label));
+    RECT whole{};
+    whole.left = LVIR_BOUNDS;
+    SendMessageW(control, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&whole));
+    LVHITTESTINFO hit{};
+    hit.pt = {whole.left + 2, (whole.top + whole.bottom) / 2};
+    for (; hit.pt.x < label.left; ++hit.pt.x) {
+        SendMessageW(control, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        if (hit.flags & LVHT_ONITEMSTATEICON) break;
+    }
+    ASSERT_TRUE(hit.flags & LVHT_ONITEMSTATEICON) << "no check box found on the row";
+    clickAt(hit.pt);
+    EXPECT_FALSE(list.rowChecked(1));
+    EXPECT_TRUE(list.rowChecked(0));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ((SendMessageW(control, LVM_GETITEMSTATE, 1, LVIS_STATEIMAGEMASK) & LVIS_STATEIMAGEMASK) >> 12, 1);
+    // On the text: the row is selected, its box stays.
+    clickAt({label.left + 10, (label.top + label.bottom) / 2});
+    EXPECT_FALSE(list.rowChecked(1));
+    EXPECT_EQ(changes, 1);
+    // The space bar flips the focused row's box.
+    SetFocus(control);
+    SendMessageW(control, WM_KEYDOWN, VK_SPACE, 0);
+    SendMessageW(control, WM_KEYUP, VK_SPACE, 0);
+    forms::Application::instance().processMessages();
+    EXPECT_TRUE(list.rowChecked(1));
+    EXPECT_EQ(changes, 2);
+    // The program's own ticks are told too.
+    list.setRowChecked(19999, false);
+    EXPECT_FALSE(list.rowChecked(19999));
+    EXPECT_EQ(changes, 3);
+    list.clearRows();
+    EXPECT_EQ(SendMessageW(control, LVM_GETITEMCOUNT, 0, 0), 0);
+}

@@ -52,20 +52,32 @@ TcleanUpForm::TcleanUpForm(LanguageState& language) : forms::Form(cleanUpFormDef
 
 std::optional<std::vector<size_t>> TcleanUpForm::choose(const std::vector<CleanUpRow>& rows)
 {
-    rows_ = rows;
+    return choose(rows.size(), [&rows](size_t row) { return rows[row]; });
+}
+
+std::optional<std::vector<size_t>> TcleanUpForm::choose(size_t count, RowSource rows)
+{
+    count_ = count;
+    rows_ = std::move(rows);
     chosen_.reset();
     showModal();
+    // The rows' source may not outlive the call.
+    findComponent("listBroken")->setRows(0, nullptr, false);
+    rows_ = nullptr;
     return std::exchange(chosen_, std::nullopt);
 }
 
 void TcleanUpForm::formShow()
 {
     auto& list = *findComponent("listBroken");
+    // All rows in one go: the list asks for the texts of the rows it draws.
     filling_ = true;
-    list.clearRows();
-    for (const CleanUpRow& row : rows_) list.addRow({row.name, row.problem}, true);
+    list.setRows(count_, [this](size_t row, size_t column) {
+        CleanUpRow texts = rows_(row);
+        return column == 0 ? std::move(texts.name) : std::move(texts.problem);
+    }, true);
     filling_ = false;
-    findComponent("buttonRemoveBroken")->setEnabled(!rows_.empty());
+    findComponent("buttonRemoveBroken")->setEnabled(count_ > 0);
     focusControl(list);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ public:
     // Shows the rows, all ticked. On Remove, the indices of the rows still
     // ticked (never none: Remove is off then); nothing when cancelled.
     std::optional<std::vector<size_t>> choose(const std::vector<CleanUpRow>& rows);
+    // The same for that many rows, each asked of the source when the list
+    // shows it: thousands of rows cost no more to show than a few.
+    using RowSource = std::function<CleanUpRow(size_t row)>;
+    std::optional<std::vector<size_t>> choose(size_t count, RowSource rows);
 
     void buttonRemoveBrokenClick(forms::Component* sender = nullptr);
     void buttonCancelCleanUpClick(forms::Component* sender = nullptr);
@@ -36,7 +41,8 @@ private:
     void escapeKeyPress(forms::Component& sender, wchar_t& key);
     std::vector<size_t> ticked() const;
 
-    std::vector<CleanUpRow> rows_;
+    size_t count_ = 0;
+    RowSource rows_;
     std::optional<std::vector<size_t>> chosen_;
     bool filling_ = false;
 };
