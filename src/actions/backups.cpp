@@ -173,20 +173,16 @@ ChangeTarget changeTargetOf(const EntryId& entry)
 std::optional<UndoStep> backUpBeforeChange(const BackupFolders& folders, std::u16string_view action,
                                            const ChangeTarget& target)
 {
-    UndoStep step;
-    step.keyName = target.keyName;
-    step.entry = target.entry;
-    step.productKey = target.productKey;
+    EntryState state;
     try {
-        auto state = readChangeState(target);
+        state = readChangeState(target);
         if (!state) return std::nullopt;
-        step.before = std::move(*state);
         bool valueFound = false;
         if (target.productKey) {
-            valueFound = step.before.keys.size() > 1 && !step.before.keys.back().values.empty() &&
-                         step.before.keys.back().path == u16Of(regFilePathOf(*target.productKey));
+            valueFound = state->keys.size() > 1 && !state->keys.back().values.empty() &&
+                         state->keys.back().path == u16Of(regFilePathOf(*target.productKey));
         } else if (!target.valueName.empty()) {
-            const auto& values = step.before.keys.front().values;
+            const auto& values = state->keys.front().values;
             valueFound = std::any_of(values.begin(), values.end(),
                                      [&](const RegFileValue& value) { return sameName(value.name, target.valueName); });
         }
@@ -194,12 +190,7 @@ std::optional<UndoStep> backUpBeforeChange(const BackupFolders& folders, std::u1
     } catch (const RegistryError& error) {
         throw BackupError({{error.path(), error.reason()}});
     }
-    // Nothing is changed that its backup could not put back.
-    const RestorePlan plan = planBackupRestore(step.before);
-    if (plan.error != RegFileError::none) throw BackupError(RestoreRefusal{plan.error, 0, utf8Of(plan.key), {}});
-    step.backupFile = writeBackupFile(folders, action, std::u16string(target.keyName.begin(), target.keyName.end()),
-                                      step.before);
-    return step;
+    return backUpState(folders, action, target, std::move(state));
 }
 
 std::optional<UndoStep> backUpState(const BackupFolders& folders, std::u16string_view action,
@@ -211,6 +202,9 @@ std::optional<UndoStep> backUpState(const BackupFolders& folders, std::u16string
     step.entry = target.entry;
     step.productKey = target.productKey;
     step.before = std::move(*state);
+    // Nothing is changed that its backup could not put back.
+    const RestorePlan plan = planBackupRestore(step.before);
+    if (plan.error != RegFileError::none) throw BackupError(RestoreRefusal{plan.error, 0, utf8Of(plan.key), {}});
     step.backupFile = writeBackupFile(folders, action, std::u16string(target.keyName.begin(), target.keyName.end()),
                                       step.before);
     return step;
