@@ -36,20 +36,6 @@ AppError cannotCreate(const std::string& fullPath, DWORD code)
     return AppError(message);
 }
 
-std::wstring fullPathOf(const std::wstring& path)
-{
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-        if (length == 0) return path;
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        buffer.resize(length); // the size asked for, NUL included
-    }
-}
-
 // The text in the ANSI code page. Characters it lacks become its default
 // character rather than a look-alike; a UTF-8 code page takes no such flag.
 std::string toAnsi(const std::string& utf8)
@@ -81,16 +67,9 @@ void writeDevice(const std::wstring& device, const std::string& path, const std:
     HANDLE handle = CreateFileW(device.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw ExportDeviceError(path, exportDeviceText(MessageTable{}, path));
-    for (size_t done = 0; done < bytes.size();) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-        DWORD written = 0;
-        if (!WriteFile(handle, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
-            CloseHandle(handle);
-            throw AppError("Stream write error");
-        }
-        done += written;
-    }
+    const bool written = writeBytes(handle, bytes.data(), bytes.size());
     CloseHandle(handle);
+    if (!written) throw AppError("Stream write error");
 }
 
 // A new file beside the target, under a name no other file has.

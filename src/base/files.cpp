@@ -18,7 +18,7 @@ bool fileExists(const std::string& path)
     return pathKindOf(toWide(path)) == PathKind::file;
 }
 
-bool writeAll(HANDLE file, const void* data, std::size_t size)
+bool writeBytes(HANDLE file, const void* data, std::size_t size)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
     std::size_t done = 0;
@@ -28,7 +28,26 @@ bool writeAll(HANDLE file, const void* data, std::size_t size)
         if (!WriteFile(file, bytes + done, chunk, &written, nullptr) || written == 0) return false;
         done += written;
     }
-    return FlushFileBuffers(file) != 0;
+    return true;
+}
+
+bool writeAll(HANDLE file, const void* data, std::size_t size)
+{
+    return writeBytes(file, data, size) && FlushFileBuffers(file) != 0;
+}
+
+std::wstring fullPathOf(const std::wstring& path)
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        if (length == 0) return path;
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(length); // the size asked for, NUL included
+    }
 }
 
 bool isFolder(const std::wstring& path)

@@ -16,6 +16,11 @@ bool fileExists(const std::string& path);
 bool isFolder(const std::string& path);
 bool isFolder(const std::wstring& path);
 
-// Writes all the bytes to an open file, in pieces of at most 1 MB, and
-// flushes them to the disk; false on the first failure.
+// Writes all the bytes to an open file or device, in pieces of at most 1 MB;
+// false on the first failure.
+bool writeBytes(HANDLE file, const void* data, std::size_t size);
+// The same, then flushed to the disk.
 bool writeAll(HANDLE file, const void* data, std::size_t size);
+// The path made whole as the system reads it (a device name such as NUL as
+// "\\.\NUL"); the path itself when the system cannot tell.
+std::wstring fullPathOf(const std::wstring& path);

@@ -2,6 +2,12 @@
 
 #include <windows.h>
 
+bool sameSystemName(std::wstring_view a, std::wstring_view b)
+{
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
 std::wstring toWide(std::string_view utf8)
 {
     if (utf8.empty()) return {};

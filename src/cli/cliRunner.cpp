@@ -8,6 +8,7 @@
 
 #include "actions/entryRecords.h"
 #include "actions/exportList.h"
+#include "base/files.h"
 #include "base/systemLibrary.h"
 #include "base/winText.h"
 #include "cli/cliCommands.h"
@@ -48,14 +49,6 @@ std::vector<const ListedEntry*> listedRows(const AppSnapshot& snapshot, const Cl
     return rows;
 }
 
-// Names compared as the registry and the file system compare them: without
-// regard to case, by the system's own table.
-bool sameName(std::wstring_view a, std::wstring_view b)
-{
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
 // The entries named, each once and under its key's own name. The registry
 // finds "hklm64\appa" at the key AppA: that is the name the entry is
 // reported, backed up and put back under, and a second name of the same
@@ -68,7 +61,7 @@ std::vector<EntryId> distinctEntries(const std::vector<EntryId>& named)
         if (isEntryKeyName(entry.keyName))
             if (auto stored = storedKeyName(entry)) entry.keyName = std::move(*stored);
         const bool again = std::any_of(entries.begin(), entries.end(), [&](const EntryId& earlier) {
-            return earlier.place == entry.place && sameName(earlier.keyName, entry.keyName);
+            return earlier.place == entry.place && sameSystemName(earlier.keyName, entry.keyName);
         });
         if (!again) entries.push_back(std::move(entry));
     }
@@ -89,10 +82,7 @@ std::vector<std::string> distinctFiles(const std::vector<std::string>& named)
     for (const std::string& file : named) {
         const std::wstring path = toWide(file);
         Seen one;
-        const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-        one.fullPath.resize(length);
-        one.fullPath.resize(length ? GetFullPathNameW(path.c_str(), length, one.fullPath.data(), nullptr) : 0);
-        if (one.fullPath.empty()) one.fullPath = path;
+        one.fullPath = fullPathOf(path);
         HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
@@ -109,7 +99,7 @@ std::vector<std::string> distinctFiles(const std::vector<std::string>& named)
             if (earlier.identified && one.identified)
                 return earlier.volume == one.volume && earlier.indexHigh == one.indexHigh &&
                        earlier.indexLow == one.indexLow;
-            return sameName(earlier.fullPath, one.fullPath);
+            return sameSystemName(earlier.fullPath, one.fullPath);
         });
         if (again) continue;
         seen.push_back(std::move(one));

@@ -39,23 +39,6 @@ void Component::clearRows()
     setRows({}, false);
 }
 
-int Component::addRow(const std::vector<std::string>& texts, bool checked)
-{
-    if (kind() != Kind::checkList || !handle_) return -1;
-    std::vector<std::wstring> wide;
-    wide.reserve(texts.size());
-    for (const std::string& text : texts) wide.push_back(toWide(text));
-    if (rowSource_) { // rows of a source are dropped
-        rowSource_ = nullptr;
-        rowTexts_.clear();
-        rowChecks_.clear();
-    }
-    rowTexts_.push_back(std::move(wide));
-    rowChecks_.push_back(checked);
-    SendMessageW(handle_, LVM_SETITEMCOUNT, rowTexts_.size(), LVSICF_NOSCROLL);
-    return static_cast<int>(rowTexts_.size()) - 1;
-}
-
 void Component::setRows(std::vector<std::vector<std::string>> texts, bool checked)
 {
     if (kind() != Kind::checkList || !handle_) return;

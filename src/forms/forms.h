@@ -197,7 +197,6 @@ public:
     // itself and the control asks for what it draws, so that many rows are
     // set in one go (setRows) in no more time than a few.
     void clearRows();
-    int addRow(const std::vector<std::string>& texts, bool checked);
     void setRows(std::vector<std::vector<std::string>> texts, bool checked);
     // Rows whose texts are asked of the source only when shown (and by
     // rowText): setting them costs nothing per row.

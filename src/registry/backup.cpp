@@ -122,8 +122,7 @@ bool isWholeKeyPath(std::wstring_view subKey)
 
 bool sameKeyName(std::wstring_view a, std::wstring_view b)
 {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
+    return sameSystemName(a, b);
 }
 
 // True for a key that holds the uninstall entries of a place, and for every

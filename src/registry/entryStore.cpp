@@ -194,8 +194,6 @@ std::optional<std::wstring> storedKeyName(const EntryId& entry)
     if (status != 0 || units == 0 || units > 255) return std::nullopt;
     std::wstring name(information.name, units);
     // Only the same name in another case: anything else is not this key's name.
-    if (CompareStringOrdinal(name.data(), static_cast<int>(name.size()), entry.keyName.data(),
-                             static_cast<int>(entry.keyName.size()), TRUE) != CSTR_EQUAL)
-        return std::nullopt;
+    if (!sameSystemName(name, entry.keyName)) return std::nullopt;
     return name;
 }

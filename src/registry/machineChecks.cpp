@@ -197,6 +197,14 @@ bool isPathSeparator(wchar_t c)
     return c == L'\\' || c == L'/';
 }
 
+// The listings' form of a character: ASCII letters upper-cased, the rest as
+// it is (the file system's own case rules go beyond ASCII; such names are
+// asked of it directly when a listing does not hold them).
+wchar_t listedChar(wchar_t c)
+{
+    return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
+
 // The name upper-cased in ASCII, as the listings hold it; false when it is
 // no plain name that a listing can be asked about (empty, "." or "..", a
 // short name, a trailing dot or blank that the system would drop, a stream).
@@ -208,7 +216,7 @@ bool listedForm(std::wstring_view name, std::wstring& folded)
     for (size_t at = 0; at < name.size(); ++at) {
         const wchar_t c = name[at];
         if (c == L'~' || c == L':' || c == L'*' || c == L'?') return false;
-        folded[at] = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+        folded[at] = listedChar(c);
     }
     return true;
 }
@@ -233,7 +241,7 @@ bool splitPath(std::wstring_view path, std::wstring& folder, std::wstring_view& 
     folder.resize(parent.size());
     for (size_t at = 0; at < parent.size(); ++at) {
         const wchar_t c = parent[at];
-        folder[at] = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c == L'/' ? L'\\' : c;
+        folder[at] = c == L'/' ? L'\\' : listedChar(c);
     }
     return true;
 }
@@ -311,8 +319,7 @@ std::optional<std::unordered_map<std::wstring, bool>> FolderListings::list(const
         const std::wstring_view name = found.cFileName;
         if (name == L"." || name == L"..") continue;
         folded.assign(name);
-        for (wchar_t& c : folded)
-            if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+        for (wchar_t& c : folded) c = listedChar(c);
         names.emplace(folded, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
     } while (FindNextFileW(search, &found));
     const bool whole = GetLastError() == ERROR_NO_MORE_FILES;

@@ -71,12 +71,10 @@ void TcleanUpForm::formShow()
 {
     auto& list = *findComponent("listBroken");
     // All rows in one go: the list asks for the texts of the rows it draws.
-    filling_ = true;
     list.setRows(count_, [this](size_t row, size_t column) {
         CleanUpRow texts = rows_(row);
         return column == 0 ? std::move(texts.name) : std::move(texts.problem);
     }, true);
-    filling_ = false;
     findComponent("buttonRemoveBroken")->setEnabled(count_ > 0);
     focusControl(list);
 }
@@ -92,7 +90,6 @@ std::vector<size_t> TcleanUpForm::ticked() const
 
 void TcleanUpForm::listBrokenChange(forms::Component&)
 {
-    if (filling_) return;
     findComponent("buttonRemoveBroken")->setEnabled(!ticked().empty());
 }
 

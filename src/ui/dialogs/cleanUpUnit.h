@@ -44,5 +44,4 @@ private:
     size_t count_ = 0;
     RowSource rows_;
     std::optional<std::vector<size_t>> chosen_;
-    bool filling_ = false;
 };

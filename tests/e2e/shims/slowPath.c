@@ -31,6 +31,16 @@ static void slowDown(const char* path)
 
 #define REAL(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
 
+/* The mode that follows the flags of an open call that may create a file. */
+#define TAKE_MODE(flags)                                                                                               \
+    mode_t mode = 0;                                                                                                   \
+    if ((flags) & (O_CREAT | O_TMPFILE)) {                                                                             \
+        va_list arguments;                                                                                             \
+        va_start(arguments, flags);                                                                                    \
+        mode = (mode_t)va_arg(arguments, int);                                                                         \
+        va_end(arguments);                                                                                             \
+    }
+
 int stat(const char* path, struct stat* info)
 {
     slowDown(path);
@@ -81,52 +91,28 @@ int faccessat(int folder, const char* path, int mode, int flags)
 
 int open(const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = (mode_t)va_arg(arguments, int);
-        va_end(arguments);
-    }
+    TAKE_MODE(flags);
     slowDown(path);
     return REAL(open)(path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = (mode_t)va_arg(arguments, int);
-        va_end(arguments);
-    }
+    TAKE_MODE(flags);
     slowDown(path);
     return REAL(open64)(path, flags, mode);
 }
 
 int openat(int folder, const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = (mode_t)va_arg(arguments, int);
-        va_end(arguments);
-    }
+    TAKE_MODE(flags);
     slowDown(path);
     return REAL(openat)(folder, path, flags, mode);
 }
 
 int openat64(int folder, const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = (mode_t)va_arg(arguments, int);
-        va_end(arguments);
-    }
+    TAKE_MODE(flags);
     slowDown(path);
     return REAL(openat64)(folder, path, flags, mode);
 }
